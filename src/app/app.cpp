@@ -1,0 +1,89 @@
+#include "app.h"
+
+#include "app/app_services.h"
+#include "core/utils/logging.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace kestrelink {
+
+KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject *parent) : QObject(parent)
+{
+    _themeController = std::make_unique<ThemeController>();
+    QPointer<ThemeController> theme(_themeController.get());
+    _saveFolderService =
+        std::make_unique<SaveFolderService>([theme]() -> QCoro::Task<std::optional<QString>> {
+            co_return theme ? theme->customSaveFolder() : std::nullopt;
+        });
+    _pairingController = std::make_unique<PairingController>(*_saveFolderService, std::move(environment));
+    _pairingController->onFileReceived = [theme](const QString &fileName) {
+        if (theme) {
+            theme->notifyTransferReceived(fileName);
+        }
+    };
+    _appTheme = std::make_unique<AppTheme>(*_themeController);
+
+    auto &services = AppServices::current();
+    services.themeController = _themeController.get();
+    services.pairingController = _pairingController.get();
+    services.appTheme = _appTheme.get();
+}
+
+KestrelinkApp::~KestrelinkApp()
+{
+    dispose();
+    // The window goes before the services it binds to.
+    _engine.reset();
+}
+
+bool KestrelinkApp::start()
+{
+    _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->load(QUrl(kMainQml));
+    if (!window()) {
+        qCCritical(lcApp) << "the main window could not be loaded";
+        return false;
+    }
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &KestrelinkApp::dispose);
+    bootstrap();
+    return true;
+}
+
+QQuickWindow *KestrelinkApp::window() const
+{
+    if (!_engine || _engine->rootObjects().isEmpty()) {
+        return nullptr;
+    }
+    return qobject_cast<QQuickWindow *>(_engine->rootObjects().constFirst());
+}
+
+QCoro::Task<> KestrelinkApp::bootstrap()
+{
+    QPointer<KestrelinkApp> self(this);
+    co_await _themeController->load();
+    if (!self || _disposed) {
+        co_return;
+    }
+    co_await _pairingController->start();
+    if (!self || _disposed) {
+        co_return;
+    }
+    _bootstrapped = true;
+    Q_EMIT bootstrapped();
+}
+
+void KestrelinkApp::dispose()
+{
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    _themeController->dispose();
+    _pairingController->dispose();
+    qCDebug(lcApp) << "services disposed";
+    Q_EMIT disposed();
+}
+
+} // namespace kestrelink

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/theme/app_theme.h"
+#include "core/platform/save_folder_service.h"
+#include "features/pairing/pairing_controller.h"
+#include "features/settings/theme_controller.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlApplicationEngine>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace kestrelink {
+
+// The application object: creates the long-lived services in order, hands them to QML, shows the
+// window, runs the start-up sequence without holding back the first frame, and disposes the
+// services when the window closes.
+class KestrelinkApp : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
+
+    explicit KestrelinkApp(PairingController::Environment environment = {}, QObject *parent = nullptr);
+    ~KestrelinkApp() override;
+
+    // Loads the window and starts the start-up sequence. False when the window could not be loaded.
+    bool start();
+    // Disposes the services in order: settings holder, pairing controller. Runs once.
+    void dispose();
+
+    ThemeController &themeController() { return *_themeController; }
+    SaveFolderService &saveFolderService() { return *_saveFolderService; }
+    PairingController &pairingController() { return *_pairingController; }
+    QQuickWindow *window() const;
+    bool isBootstrapped() const { return _bootstrapped; }
+    bool isDisposed() const { return _disposed; }
+
+Q_SIGNALS:
+    void bootstrapped();
+    void disposed();
+
+private:
+    QCoro::Task<> bootstrap();
+
+    std::unique_ptr<ThemeController> _themeController;
+    std::unique_ptr<SaveFolderService> _saveFolderService;
+    std::unique_ptr<PairingController> _pairingController;
+    std::unique_ptr<AppTheme> _appTheme;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    bool _bootstrapped = false;
+    bool _disposed = false;
+};
+
+} // namespace kestrelink

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "kestrelink_colors.h"
+
+#include <QObject>
+#include <QQmlEngine>
+
+namespace kestrelink {
+
+class ThemeController;
+
+// The colours in force: the theme mode of the settings, with "system" following the desktop's
+// palette. Screens bind to `colors` and animate the change.
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ isDark NOTIFY changed)
+    Q_PROPERTY(kestrelink::KestrelinkColors colors READ colors NOTIFY changed)
+
+public:
+    explicit AppTheme(ThemeController &themeController, QObject *parent = nullptr);
+
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
+
+    bool isDark() const { return _dark; }
+    const KestrelinkColors &colors() const
+    {
+        return _dark ? KestrelinkColors::dark() : KestrelinkColors::light();
+    }
+
+    // The desktop's own preference, read from the application palette.
+    static bool systemPrefersDark();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+
+    ThemeController &_themeController;
+    bool _dark = false;
+};
+
+} // namespace kestrelink

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace kestrelink {
+
+// The few actions that reach outside the window: the folder chooser, opening with the associated
+// application, showing a file in the file manager, and the firewall settings. Paths are handed over
+// as arguments or URLs, never through a command interpreter. Tests substitute their own.
+class DesktopPlatform {
+public:
+    virtual ~DesktopPlatform() = default;
+
+    // The folder the user chose, or none when the dialog was cancelled or failed.
+    virtual QCoro::Task<std::optional<QString>> pickDirectory(QString title) = 0;
+    // Opens a folder in the file manager, or a file with its associated application. False on failure.
+    virtual QCoro::Task<bool> openPath(QString path) = 0;
+    // Shows the file selected in the file manager. False when no file manager took the request.
+    virtual QCoro::Task<bool> revealFile(QString path) = 0;
+    // Starts the system's firewall settings. False when there is none to start.
+    virtual QCoro::Task<bool> openFirewallSettings() = 0;
+
+    // The real platform.
+    static DesktopPlatform &system();
+};
+
+} // namespace kestrelink

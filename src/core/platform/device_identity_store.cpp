@@ -1,0 +1,70 @@
+#include "device_identity_store.h"
+
+#include "core/security/secure_random.h"
+#include "core/utils/logging.h"
+
+#include <QDir>
+#include <QSysInfo>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+FileDeviceIdentityStore::FileDeviceIdentityStore(SupportDirectoryProvider directory, HostNameSource hostName)
+    : _directory(std::move(directory)),
+      _hostName(hostName ? std::move(hostName) : HostNameSource([] { return QSysInfo::machineHostName(); }))
+{
+}
+
+QString FileDeviceIdentityStore::filePath() const
+{
+    return QDir(_directory()).filePath(kFileName);
+}
+
+QString FileDeviceIdentityStore::defaultDisplayName() const
+{
+    const QString host = _hostName().trimmed();
+    if (host.isEmpty()) {
+        return kFallbackName;
+    }
+    return QString(host).remove(u".local"_s, Qt::CaseSensitive);
+}
+
+DesktopIdentity FileDeviceIdentityStore::write(const DesktopIdentity &identity) const
+{
+    jsonfile::write(filePath(), identity.toJson());
+    return identity;
+}
+
+QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::loadOrCreate() const
+{
+    const QString path = filePath();
+    if (const auto json = jsonfile::readObject(path)) {
+        const auto text = [&](const char *key) -> const Json * {
+            const auto it = json->find(key);
+            return it != json->end() && it->is_string() ? &*it : nullptr;
+        };
+        const Json *id = text("deviceId");
+        const Json *name = text("deviceName");
+        const Json *platform = text("platform");
+        if (id && name && platform && !id->get_ref<const std::string &>().empty()) {
+            DesktopIdentity identity(toQString(*id), toQString(*name), toQString(*platform));
+            if (identity.platform() == DesktopIdentity::kPlatform) {
+                co_return identity;
+            }
+            co_return write(identity.copyWith({}, {}, DesktopIdentity::kPlatform));
+        }
+    }
+    const DesktopIdentity created(generateUuidV4(), defaultDisplayName());
+    qCInfo(lcPlatform) << "created device identity" << created.deviceId();
+    co_return write(created);
+}
+
+QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::updateDeviceName(QString name) const
+{
+    const DesktopIdentity current = co_await loadOrCreate();
+    const QString trimmed = name.trimmed();
+    co_return write(current.copyWith({}, trimmed.isEmpty() ? defaultDisplayName() : trimmed));
+}
+
+} // namespace kestrelink

@@ -1,0 +1,106 @@
+#include "system_desktop_platform.h"
+
+#include "core/utils/logging.h"
+
+#include <QCoroProcess>
+#include <QCoroSignal>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#ifndef Q_OS_WIN
+#include <QCoroDBusPendingCall>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
+
+#include <memory>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+#ifndef Q_OS_WIN
+constexpr int kFileManagerTimeoutMs = 5000;
+#endif
+} // namespace
+
+DesktopPlatform &DesktopPlatform::system()
+{
+    static SystemDesktopPlatform platform;
+    return platform;
+}
+
+QCoro::Task<std::optional<QString>> SystemDesktopPlatform::pickDirectory(QString title)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->open();
+    const auto result = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    const QString chosen = dialog->selectedFiles().constFirst().trimmed();
+    co_return chosen.isEmpty() ? std::nullopt : std::optional(QDir::toNativeSeparators(chosen));
+}
+
+QCoro::Task<bool> SystemDesktopPlatform::openPath(QString path)
+{
+    co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QCoro::Task<bool> SystemDesktopPlatform::revealFile(QString path)
+{
+#ifdef Q_OS_WIN
+    QProcess explorer;
+    explorer.start(u"explorer"_s, {u"/select,"_s, QDir::toNativeSeparators(path)});
+    const bool started = co_await qCoro(explorer).waitForStarted();
+    if (started) {
+        co_await qCoro(explorer).waitForFinished(-1);
+    }
+    co_return started;
+#else
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        co_return false;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+                                       u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = co_await bus.asyncCall(call, kFileManagerTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCDebug(lcPlatform) << "file manager did not take the reveal:" << reply.errorName();
+        co_return false;
+    }
+    co_return true;
+#endif
+}
+
+QCoro::Task<bool> SystemDesktopPlatform::openFirewallSettings()
+{
+#ifdef Q_OS_WIN
+    QProcess control;
+    control.start(u"control"_s, {u"firewall.cpl"_s});
+    const bool started = co_await qCoro(control).waitForStarted();
+    if (started) {
+        co_await qCoro(control).waitForFinished(-1);
+    }
+    co_return started;
+#else
+    for (const auto &tool : {u"firewall-config"_s, u"gufw"_s}) {
+        const QString program = QStandardPaths::findExecutable(tool);
+        if (!program.isEmpty() && QProcess::startDetached(program, {})) {
+            co_return true;
+        }
+    }
+    co_return false;
+#endif
+}
+
+} // namespace kestrelink

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "desktop_platform.h"
+
+namespace kestrelink {
+
+// The operating system's own means: the native folder dialog, QDesktopServices, the file manager's
+// D-Bus interface on Linux (explorer on Windows) and the desktop's firewall tool.
+class SystemDesktopPlatform : public DesktopPlatform {
+public:
+    QCoro::Task<std::optional<QString>> pickDirectory(QString title) override;
+    QCoro::Task<bool> openPath(QString path) override;
+    QCoro::Task<bool> revealFile(QString path) override;
+    QCoro::Task<bool> openFirewallSettings() override;
+};
+
+} // namespace kestrelink

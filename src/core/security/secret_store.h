@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace kestrelink {
+
+// Secrets in the system keychain (Secret Service on Linux) under the service "Kestrelink". When no
+// keychain answers, a secret lives in this object's memory for the rest of the run and is never
+// written anywhere in the clear.
+class SecretStore : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString kService = QStringLiteral("Kestrelink");
+    // A locked keyring may ask the user to unlock it; give them time, but never wait forever.
+    static constexpr std::chrono::seconds kKeychainTimeout{60};
+
+    explicit SecretStore(QString service = kService, QObject *parent = nullptr);
+
+    // The stored secret, or none when nothing is stored under the key.
+    QCoro::Task<std::optional<QString>> read(QString key);
+    // Stores the secret; an empty one removes the entry.
+    QCoro::Task<> write(QString key, QString secret);
+
+    // The last keychain call failed for want of a reachable keychain.
+    bool keychainUnavailable() const { return _keychainUnavailable; }
+
+private:
+    void noteUnavailable(const QString &reason);
+
+    QString _service;
+    QHash<QString, QString> _memory;
+    bool _keychainUnavailable = false;
+};
+
+} // namespace kestrelink

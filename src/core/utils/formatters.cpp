@@ -1,0 +1,72 @@
+#include "formatters.h"
+
+#include <array>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+QString formatFileSize(std::int64_t bytes)
+{
+    if (bytes < 1000) {
+        return QString::number(bytes) + u" B"_s;
+    }
+    static constexpr std::array kUnits{u"KB", u"MB", u"GB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < kUnits.size()) {
+        value /= 1000.0;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
+QString formatTransferSpeed(std::int64_t bytesPerSecond)
+{
+    if (bytesPerSecond <= 0) {
+        return u"0 B/s"_s;
+    }
+    return formatFileSize(bytesPerSecond) + u"/s"_s;
+}
+
+QString formatCountdown(std::chrono::milliseconds duration)
+{
+    using namespace std::chrono;
+    if (duration < milliseconds::zero()) {
+        duration = milliseconds::zero();
+    }
+    const auto totalSeconds = duration_cast<seconds>(duration).count();
+    const auto minutes = static_cast<int>((totalSeconds / 60) % 60);
+    const auto secs = static_cast<int>(totalSeconds % 60);
+    return twoDigits(minutes) + u':' + twoDigits(secs);
+}
+
+QString formatTimeOfDay(const QTime &time)
+{
+    const int hour = time.hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return QString::number(hour12) + u':' + twoDigits(time.minute()) + (hour < 12 ? u" AM"_s : u" PM"_s);
+}
+
+QString formatReceivedTimestamp(const QDateTime &time, const QDateTime &now)
+{
+    const QDateTime local = time.toLocalTime();
+    const QDate date = local.date();
+    const QDate today = now.toLocalTime().date();
+    const QString clock = formatTimeOfDay(local.time());
+    if (date == today) {
+        return u"Today, "_s + clock;
+    }
+    if (date == today.addDays(-1)) {
+        return u"Yesterday, "_s + clock;
+    }
+    return QString::number(date.year()) + u'-' + twoDigits(date.month()) + u'-' + twoDigits(date.day()) +
+           u", "_s + clock;
+}
+
+QString twoDigits(int number)
+{
+    return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace kestrelink

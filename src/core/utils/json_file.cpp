@@ -1,0 +1,86 @@
+#include "json_file.h"
+
+#include "io_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrelink::jsonfile {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// State files are a few hundred bytes; anything far larger is not ours and is treated as damaged.
+constexpr qint64 kMaxStateFileBytes = 16 * 1024 * 1024;
+} // namespace
+
+std::optional<Json> readObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxStateFileBytes) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QByteArray encode(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+void write(const QString &path, const Json &value)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw IoError(u"Cannot create folder %1"_s.arg(folder));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw IoError(file.errorString());
+    }
+    const QByteArray bytes = encode(value);
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw IoError(error);
+    }
+    if (!file.commit()) {
+        throw IoError(file.errorString());
+    }
+}
+
+std::int64_t truncatedInteger(const Json &number)
+{
+    if (number.is_number_integer()) {
+        if (number.is_number_unsigned()) {
+            const auto value = number.get<std::uint64_t>();
+            return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                       ? std::numeric_limits<std::int64_t>::max()
+                       : static_cast<std::int64_t>(value);
+        }
+        return number.get<std::int64_t>();
+    }
+    const double value = std::trunc(number.get<double>());
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 9.2e18) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value <= -9.2e18) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace kestrelink::jsonfile

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace kestrelink {
+
+using Json = nlohmann::ordered_json;
+
+// Reading and writing the small JSON state files: whole-file, UTF-8, two-space indentation, keys in
+// insertion order, no final newline.
+namespace jsonfile {
+
+// The file's JSON object; none when the file is missing, unreadable, not JSON or not an object.
+std::optional<Json> readObject(const QString &path);
+
+// Replaces the file atomically (a crash leaves the old file or the new one, never half of either),
+// creating its folder first. Throws IoError.
+void write(const QString &path, const Json &value);
+
+// The text as the state files hold it.
+QByteArray encode(const Json &value);
+
+// A JSON number as an integer with its fraction dropped, clamped to the 64-bit range.
+std::int64_t truncatedInteger(const Json &number);
+
+} // namespace jsonfile
+
+// Conversions between Qt and JSON texts.
+inline QString toQString(const Json &text)
+{
+    return QString::fromStdString(text.get_ref<const std::string &>());
+}
+inline std::string toStd(const QString &text)
+{
+    return text.toStdString();
+}
+
+} // namespace kestrelink

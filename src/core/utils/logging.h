@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One category per component. Debug lines compile away in release builds (QT_NO_DEBUG_OUTPUT).
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
+Q_DECLARE_LOGGING_CATEGORY(lcSecurity)
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+Q_DECLARE_LOGGING_CATEGORY(lcNotify)
+Q_DECLARE_LOGGING_CATEGORY(lcPairing)
+Q_DECLARE_LOGGING_CATEGORY(lcConnection)

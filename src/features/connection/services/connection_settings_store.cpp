@@ -1,0 +1,41 @@
+#include "connection_settings_store.h"
+
+#include <QDir>
+
+namespace kestrelink {
+
+FileConnectionSettingsStore::FileConnectionSettingsStore(SecretStore &secrets,
+                                                         SupportDirectoryProvider directory)
+    : _secrets(secrets), _directory(std::move(directory))
+{
+}
+
+QString FileConnectionSettingsStore::filePath() const
+{
+    return QDir(_directory()).filePath(kFileName);
+}
+
+QCoro::Task<ConnectionSettings> FileConnectionSettingsStore::load() const
+{
+    const auto json = jsonfile::readObject(filePath());
+    if (!json) {
+        co_return ConnectionSettings();
+    }
+    const auto settings = ConnectionSettings::fromJson(*json);
+    if (!settings) {
+        co_return ConnectionSettings();
+    }
+    // The keychain's copy wins; a clear password from an older file is used until the next save
+    // moves it there.
+    const auto protectedPassword = co_await _secrets.read(kFtpPasswordKey);
+    co_return protectedPassword ? settings->copyWith({}, {}, {}, {}, {}, {}, *protectedPassword) : *settings;
+}
+
+QCoro::Task<> FileConnectionSettingsStore::save(ConnectionSettings settings) const
+{
+    const QString path = filePath();
+    co_await _secrets.write(kFtpPasswordKey, settings.ftpPassword());
+    jsonfile::write(path, settings.toJson());
+}
+
+} // namespace kestrelink

@@ -1,0 +1,89 @@
+#include "connected_device.h"
+
+#include "core/networking/lan_address_resolver.h"
+
+#include <QTimeZone>
+
+#include <limits>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+ConnectedDevice::ConnectedDevice(QString deviceId, QString name, QString platform, QString ipAddress,
+                                 int port, QDateTime connectedAt)
+    : _deviceId(std::move(deviceId)), _name(std::move(name)), _platform(std::move(platform)),
+      _ipAddress(std::move(ipAddress)), _port(port), _connectedAt(std::move(connectedAt))
+{
+}
+
+ConnectedDevice ConnectedDevice::copyWith(std::optional<QString> deviceId, std::optional<QString> name,
+                                          std::optional<QString> platform, std::optional<QString> ipAddress,
+                                          std::optional<int> port, std::optional<QDateTime> connectedAt) const
+{
+    return {deviceId.value_or(_deviceId),   name.value_or(_name), platform.value_or(_platform),
+            ipAddress.value_or(_ipAddress), port.value_or(_port), connectedAt.value_or(_connectedAt)};
+}
+
+QString ConnectedDevice::formatTimestamp(const QDateTime &time)
+{
+    return time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+}
+
+QDateTime ConnectedDevice::parseTimestamp(const QString &text)
+{
+    QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC).toLocalTime();
+    }
+    return parsed.toLocalTime();
+}
+
+Json ConnectedDevice::toJson() const
+{
+    return Json{{"deviceId", toStd(_deviceId)},
+                {"name", toStd(_name)},
+                {"platform", toStd(_platform)},
+                {"ipAddress", toStd(_ipAddress)},
+                {"port", _port},
+                {"connectedAt", toStd(formatTimestamp(_connectedAt))}};
+}
+
+std::optional<ConnectedDevice> ConnectedDevice::fromJson(const Json &json)
+{
+    if (!json.is_object()) {
+        return std::nullopt;
+    }
+    bool wrongType = false;
+    const auto text = [&](const char *key, const QString &fallback) -> QString {
+        const auto it = json.find(key);
+        if (it == json.end() || it->is_null()) {
+            return fallback;
+        }
+        if (!it->is_string()) {
+            wrongType = true;
+            return fallback;
+        }
+        return toQString(*it).trimmed();
+    };
+    ConnectedDevice device;
+    device._deviceId = text("deviceId", {});
+    device._name = text("name", {});
+    device._platform = text("platform", u"android"_s);
+    device._ipAddress = LanAddressResolver::normalizeIpv4(text("ipAddress", {}));
+    device._connectedAt = parseTimestamp(text("connectedAt", {}));
+    if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
+        if (!it->is_number()) {
+            return std::nullopt;
+        }
+        const auto value = jsonfile::truncatedInteger(*it);
+        device._port = static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                                 std::numeric_limits<int>::max()));
+    }
+    if (wrongType) {
+        return std::nullopt;
+    }
+    return device;
+}
+
+} // namespace kestrelink

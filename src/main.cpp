@@ -1,0 +1,22 @@
+#include "app/app.h"
+#include "app/termination_signal_handler.h"
+
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+
+int main(int argc, char *argv[])
+{
+    QApplication::setApplicationName(QStringLiteral("Kestrelink"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrelink"));
+    QApplication::setDesktopFileName(QStringLiteral("kestrelink"));
+    QApplication application(argc, argv);
+
+    kestrelink::TerminationSignalHandler termination;
+    kestrelink::KestrelinkApp app;
+    if (!app.start()) {
+        return 1;
+    }
+    return QApplication::exec();
+}
