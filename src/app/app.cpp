@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace kestrelink {
 
@@ -46,8 +47,14 @@ bool KestrelinkApp::start()
         qCCritical(lcApp) << "the main window could not be loaded";
         return false;
     }
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, &KestrelinkApp::dispose);
-    bootstrap();
+    connect(window(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            dispose();
+        }
+    });
+    // The sequence starts once the event loop runs, so the first frame shows the services'
+    // initial state rather than waiting for them.
+    QTimer::singleShot(0, this, [this] { bootstrap(); });
     return true;
 }
 

@@ -1,0 +1,85 @@
+// The application object as main() runs it: services, window, start-up sequence and disposal.
+#include "app/app.h"
+#include "support/test_support.h"
+
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+
+class TestAppStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(u"Kestrelink"_s);
+        QCoreApplication::setOrganizationName(QString());
+    }
+
+    void startsCreatesIdentityAndDisposesOnClose()
+    {
+        TemporaryHome home;
+        const QString identityPath = home.supportDirectory() + u"/device_identity.json"_s;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+
+        KestrelinkApp app;
+        QSignalSpy bootstrapped(&app, &KestrelinkApp::bootstrapped);
+        QSignalSpy disposed(&app, &KestrelinkApp::disposed);
+        QVERIFY(app.start());
+        QQuickWindow *window = app.window();
+        QVERIFY(window);
+        QCOMPARE(window->title(), u"Kestrelink"_s);
+        // The first frame does not wait for the start-up sequence.
+        QVERIFY(!app.isBootstrapped());
+
+        QVERIFY(bootstrapped.wait(10000));
+        const auto identity = jsonfile::readObject(identityPath);
+        QVERIFY(identity);
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
+                    .match(toQString((*identity)["deviceId"]))
+                    .hasMatch());
+        QCOMPARE(toQString((*identity)["platform"]), u"windows"_s);
+        QCOMPARE(app.pairingController().status(), ConnectionStatus::waiting);
+        QVERIFY(app.pairingController().isTicking());
+
+        // The window background follows the theme mode.
+        app.themeController().setMode(ThemeMode::dark);
+        QTRY_COMPARE_WITH_TIMEOUT(window->color(), QColor::fromRgb(0x181818), 2000);
+        app.themeController().setMode(ThemeMode::light);
+        QTRY_COMPARE_WITH_TIMEOUT(window->color(), QColor::fromRgb(0xF8FAFC), 2000);
+
+        window->close();
+        QTRY_COMPARE_WITH_TIMEOUT(disposed.size(), 1, 5000);
+        QVERIFY(!app.pairingController().isTicking());
+    }
+
+    void secondStartKeepsIdentity()
+    {
+        TemporaryHome home;
+        const QString identityPath = home.supportDirectory() + u"/device_identity.json"_s;
+        QString first;
+        for (int run = 0; run < 2; ++run) {
+            KestrelinkApp app;
+            QSignalSpy bootstrapped(&app, &KestrelinkApp::bootstrapped);
+            QVERIFY(app.start());
+            QVERIFY(bootstrapped.wait(10000));
+            const QString id = toQString((*jsonfile::readObject(identityPath))["deviceId"]);
+            if (run == 0) {
+                first = id;
+            } else {
+                QCOMPARE(id, first);
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestAppStartup)
+#include "tst_app_startup.moc"

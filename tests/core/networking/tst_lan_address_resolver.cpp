@@ -1,0 +1,98 @@
+#include "core/networking/lan_address_resolver.h"
+
+#include <QTest>
+
+using namespace kestrelink;
+using namespace Qt::StringLiterals;
+
+using Interfaces = QList<NetworkInterfaceInfo>;
+Q_DECLARE_METATYPE(Interfaces)
+
+class TestLanAddressResolver : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void primaryAddress_data()
+    {
+        QTest::addColumn<Interfaces>("interfaces");
+        QTest::addColumn<QString>("expected"); // empty: none
+
+        QTest::newRow("address rank beats interface rank")
+            << Interfaces{{u"Ethernet"_s, {u"10.0.0.5"_s}}, {u"Wi-Fi"_s, {u"192.168.1.20"_s}}} << u"192.168.1.20"_s;
+        QTest::newRow("interface rank breaks address ties")
+            << Interfaces{{u"USB NIC"_s, {u"192.168.5.2"_s}}, {u"Ethernet"_s, {u"192.168.1.7"_s}}}
+            << u"192.168.1.7"_s;
+        QTest::newRow("vEthernet (WSL) is skipped for veth")
+            << Interfaces{{u"vEthernet (WSL)"_s, {u"192.168.9.1"_s}}, {u"eth0"_s, {u"10.1.1.1"_s}}} << u"10.1.1.1"_s;
+        QTest::newRow("Local Area Connection is skipped for lo")
+            << Interfaces{{u"Local Area Connection"_s, {u"192.168.2.2"_s}}, {u"wlan0"_s, {u"172.20.0.3"_s}}}
+            << u"172.20.0.3"_s;
+        QTest::newRow("equal ranks keep listing order")
+            << Interfaces{{u"ppp0"_s, {u"172.15.0.2"_s}}, {u"ppp1"_s, {u"8.8.4.4"_s}}} << u"172.15.0.2"_s;
+        QTest::newRow("172.16-31 ranks after 10")
+            << Interfaces{{u"eth1"_s, {u"172.31.0.9"_s}}, {u"eth2"_s, {u"10.9.9.9"_s}}} << u"10.9.9.9"_s;
+        QTest::newRow("172.32 is not private")
+            << Interfaces{{u"eth1"_s, {u"172.32.0.9"_s}}, {u"ppp0"_s, {u"172.16.0.1"_s}}} << u"172.16.0.1"_s;
+        QTest::newRow("IPv6, loopback and link-local are no candidates")
+            << Interfaces{{u"eth0"_s, {u"fe80::1"_s, u"127.0.0.1"_s, u"169.254.3.3"_s, u"2001:db8::1"_s}}}
+            << QString();
+        QTest::newRow("docker, bridges and tunnels are skipped")
+            << Interfaces{{u"docker0"_s, {u"192.168.0.1"_s}},
+                          {u"br-1234"_s, {u"192.168.0.2"_s}},
+                          {u"tun0"_s, {u"192.168.0.3"_s}},
+                          {u"en0"_s, {u"203.0.113.5"_s}}}
+            << u"203.0.113.5"_s;
+        QTest::newRow("nothing listed") << Interfaces{} << QString();
+    }
+    void primaryAddress()
+    {
+        QFETCH(Interfaces, interfaces);
+        QFETCH(QString, expected);
+        const LanAddressResolver resolver([interfaces] { return interfaces; });
+        QCOMPARE(resolver.primaryIpv4().value_or(QString()), expected);
+    }
+
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mapped in brackets") << u"[::ffff:192.168.1.9]"_s << u"192.168.1.9"_s;
+        QTest::newRow("zone and blanks") << u"  10.0.0.7%eth0 "_s << u"10.0.0.7"_s;
+        QTest::newRow("upper-case mapping") << u"::FFFF:10.1.2.3"_s << u"10.1.2.3"_s;
+        QTest::newRow("plain IPv6 untouched") << u"fe80::1"_s << u"fe80::1"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void normalize()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(LanAddressResolver::normalizeIpv4(input), expected);
+    }
+
+    void usable_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("private") << u"192.168.1.4"_s << true;
+        QTest::newRow("mapped") << u"::ffff:10.1.2.3"_s << true;
+        QTest::newRow("other loopback") << u"127.0.0.2"_s << true;
+        QTest::newRow("public") << u"8.8.8.8"_s << true;
+        QTest::newRow("256") << u"192.168.1.256"_s << false;
+        QTest::newRow("three parts") << u"192.168.1"_s << false;
+        QTest::newRow("letters") << u"192.168.a.1"_s << false;
+        QTest::newRow("any") << u"0.0.0.0"_s << false;
+        QTest::newRow("loopback") << u"127.0.0.1"_s << false;
+        QTest::newRow("broadcast") << u"255.255.255.255"_s << false;
+        QTest::newRow("link-local") << u"169.254.10.1"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void usable()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, usable);
+        QCOMPARE(LanAddressResolver::isUsableLanIpv4(input), usable);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanAddressResolver)
+#include "tst_lan_address_resolver.moc"
