@@ -25,7 +25,8 @@ public:
     explicit FakeNotifications(const QString &connectionName = QStringLiteral("fake-notifications"))
         : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
     {
-        _bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots);
+        _bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                            QDBusConnection::ExportAllSlots);
         _registered = _bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
     ~FakeNotifications() override
@@ -57,9 +58,11 @@ class FakeFileManager : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
-    FakeFileManager() : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm")))
+    FakeFileManager()
+        : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm")))
     {
-        _bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots);
+        _bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
+                            QDBusConnection::ExportAllSlots);
         _registered = _bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
     ~FakeFileManager() override

@@ -7,10 +7,10 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -20,8 +20,7 @@ namespace testsupport {
 
 // Runs a task to completion on a nested event loop (at most 60 s) and hands back its value or
 // rethrows its exception.
-template<typename T>
-T await(QCoro::Task<T> &&task)
+template <typename T> T await(QCoro::Task<T> &&task)
 {
     QEventLoop loop;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
@@ -107,7 +106,8 @@ private:
 class TemporaryHome {
 public:
     TemporaryHome()
-        : _home("HOME", _dir.path().toUtf8()), _config("XDG_CONFIG_HOME", (_dir.path() + QStringLiteral("/.config")).toUtf8()),
+        : _home("HOME", _dir.path().toUtf8()),
+          _config("XDG_CONFIG_HOME", (_dir.path() + QStringLiteral("/.config")).toUtf8()),
           _data("XDG_DATA_HOME", (_dir.path() + QStringLiteral("/.local/share")).toUtf8()),
           _profile("USERPROFILE", QByteArray())
     {

@@ -73,7 +73,10 @@ QCoro::Task<> SaveFolderService::openFolder(QString path) const
     if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
         throw IoError(u"Cannot create folder %1"_s.arg(path));
     }
-    if (!co_await _platform.openPath(path)) {
+    // Awaited into a local: with GCC 12 a throw in the statement that holds the co_await leaks the
+    // awaited task's frame.
+    const bool opened = co_await _platform.openPath(path);
+    if (!opened) {
         throw IoError(u"Cannot open folder %1"_s.arg(path));
     }
 }
@@ -83,7 +86,8 @@ QCoro::Task<> SaveFolderService::openFile(QString path) const
     if (!QFileInfo(path).isFile()) {
         co_return;
     }
-    if (!co_await _platform.openPath(path)) {
+    const bool opened = co_await _platform.openPath(path);
+    if (!opened) {
         qCDebug(lcPlatform) << "no application opened" << path;
     }
 }
@@ -91,8 +95,11 @@ QCoro::Task<> SaveFolderService::openFile(QString path) const
 QCoro::Task<> SaveFolderService::revealFile(QString path) const
 {
     const QFileInfo file(path);
-    if (file.isFile() && co_await _platform.revealFile(file.absoluteFilePath())) {
-        co_return;
+    if (file.isFile()) {
+        const bool shown = co_await _platform.revealFile(file.absoluteFilePath());
+        if (shown) {
+            co_return;
+        }
     }
     co_await openFolder(file.absolutePath());
 }

@@ -18,12 +18,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // empty: none
 
         QTest::newRow("address rank beats interface rank")
-            << Interfaces{{u"Ethernet"_s, {u"10.0.0.5"_s}}, {u"Wi-Fi"_s, {u"192.168.1.20"_s}}} << u"192.168.1.20"_s;
+            << Interfaces{{u"Ethernet"_s, {u"10.0.0.5"_s}}, {u"Wi-Fi"_s, {u"192.168.1.20"_s}}}
+            << u"192.168.1.20"_s;
         QTest::newRow("interface rank breaks address ties")
             << Interfaces{{u"USB NIC"_s, {u"192.168.5.2"_s}}, {u"Ethernet"_s, {u"192.168.1.7"_s}}}
             << u"192.168.1.7"_s;
         QTest::newRow("vEthernet (WSL) is skipped for veth")
-            << Interfaces{{u"vEthernet (WSL)"_s, {u"192.168.9.1"_s}}, {u"eth0"_s, {u"10.1.1.1"_s}}} << u"10.1.1.1"_s;
+            << Interfaces{{u"vEthernet (WSL)"_s, {u"192.168.9.1"_s}}, {u"eth0"_s, {u"10.1.1.1"_s}}}
+            << u"10.1.1.1"_s;
         QTest::newRow("Local Area Connection is skipped for lo")
             << Interfaces{{u"Local Area Connection"_s, {u"192.168.2.2"_s}}, {u"wlan0"_s, {u"172.20.0.3"_s}}}
             << u"172.20.0.3"_s;

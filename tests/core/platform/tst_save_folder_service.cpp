@@ -45,7 +45,9 @@ public:
 
 SaveFolderService::CustomFolderProvider fixedFolder(std::optional<QString> folder)
 {
-    return [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; };
+    return [folder]() -> QCoro::Task<std::optional<QString>> {
+        co_return folder;
+    };
 }
 
 } // namespace
@@ -69,7 +71,7 @@ private Q_SLOTS:
     void saveFolderChoice_data()
     {
         QTest::addColumn<bool>("withProvider");
-        QTest::addColumn<QString>("custom"); // null: provider answers none
+        QTest::addColumn<QString>("custom");   // null: provider answers none
         QTest::addColumn<QString>("expected"); // "<docs>" for the Documents default
         QTest::newRow("no provider") << false << QString() << u"<docs>"_s;
         QTest::newRow("provider without folder") << true << QString() << u"<docs>"_s;
@@ -84,7 +86,8 @@ private Q_SLOTS:
         custom.replace(u"<home>"_s, _home->path());
         expected.replace(u"<home>"_s, _home->path()).replace(u"<docs>"_s, documentsDefault());
         const SaveFolderService service(
-            withProvider ? fixedFolder(custom.isNull() ? std::nullopt : std::optional(custom)) : nullptr, _platform);
+            withProvider ? fixedFolder(custom.isNull() ? std::nullopt : std::optional(custom)) : nullptr,
+            _platform);
         QCOMPARE(SaveFolderService::defaultDocumentsSaveFolderPath(), documentsDefault());
         QVERIFY(!QFileInfo::exists(documentsDefault())); // answering creates nothing
         QCOMPARE(await(service.defaultSaveFolderPath()), expected);
@@ -105,17 +108,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userProfile");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("inside home") << QByteArray("/home/ann") << QByteArray() << u"/home/ann/Documents/Kestrelink"_s
-                                     << u"Documents/Kestrelink"_s;
-        QTest::newRow("outside home unchanged") << QByteArray("/home/ann") << QByteArray() << u"/srv/a/b"_s
-                                                << u"/srv/a/b"_s;
-        QTest::newRow("HOME wins over USERPROFILE") << QByteArray("/home/ann") << QByteArray("/home/bob")
-                                                    << u"/home/ann/x"_s << u"x"_s;
-        QTest::newRow("USERPROFILE when HOME is unset") << QByteArray() << QByteArray("/home/bob")
-                                                        << u"/home/bob/y/z"_s << u"y/z"_s;
-        QTest::newRow("a longer name is not inside") << QByteArray("/home/an") << QByteArray()
-                                                     << u"/home/ann/x"_s << u"/home/ann/x"_s;
-        QTest::newRow("home itself") << QByteArray("/home/ann") << QByteArray() << u"/home/ann"_s << QString();
+        QTest::newRow("inside home") << QByteArray("/home/ann") << QByteArray()
+                                     << u"/home/ann/Documents/Kestrelink"_s << u"Documents/Kestrelink"_s;
+        QTest::newRow("outside home unchanged")
+            << QByteArray("/home/ann") << QByteArray() << u"/srv/a/b"_s << u"/srv/a/b"_s;
+        QTest::newRow("HOME wins over USERPROFILE")
+            << QByteArray("/home/ann") << QByteArray("/home/bob") << u"/home/ann/x"_s << u"x"_s;
+        QTest::newRow("USERPROFILE when HOME is unset")
+            << QByteArray() << QByteArray("/home/bob") << u"/home/bob/y/z"_s << u"y/z"_s;
+        QTest::newRow("a longer name is not inside")
+            << QByteArray("/home/an") << QByteArray() << u"/home/ann/x"_s << u"/home/ann/x"_s;
+        QTest::newRow("home itself") << QByteArray("/home/ann") << QByteArray() << u"/home/ann"_s
+                                     << QString();
         QTest::newRow("no home at all") << QByteArray() << QByteArray() << u"/a/b"_s << u"/a/b"_s;
     }
     void displayPath()

@@ -21,7 +21,9 @@ class TestStateFiles : public QObject {
     SupportDirectoryProvider provider() const
     {
         const QString path = dir();
-        return [path] { return path; };
+        return [path] {
+            return path;
+        };
     }
     QString file(const QString &name) const { return QDir(dir()).filePath(name); }
     FileDeviceIdentityStore identityStore(const QString &host = QStringLiteral("desk")) const
@@ -41,18 +43,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
 
         QTest::newRow("no file") << QByteArray() << false << u"desk"_s;
-        QTest::newRow("valid") << QByteArray(R"({"deviceId":"id-1","deviceName":"Mine","platform":"windows"})") << true
-                               << u"Mine"_s;
+        QTest::newRow("valid") << QByteArray(
+                                      R"({"deviceId":"id-1","deviceName":"Mine","platform":"windows"})")
+                               << true << u"Mine"_s;
         QTest::newRow("other platform is rewritten")
-            << QByteArray(R"({"deviceId":"id-1","deviceName":"Mine","platform":"macos"})") << true << u"Mine"_s;
+            << QByteArray(R"({"deviceId":"id-1","deviceName":"Mine","platform":"macos"})") << true
+            << u"Mine"_s;
         QTest::newRow("empty name stays empty")
             << QByteArray(R"({"deviceId":"id-1","deviceName":"","platform":"windows"})") << true << QString();
         QTest::newRow("missing name makes a new identity")
             << QByteArray(R"({"deviceId":"id-1","platform":"windows"})") << false << u"desk"_s;
-        QTest::newRow("empty id") << QByteArray(R"({"deviceId":"","deviceName":"x","platform":"windows"})") << false
-                                  << u"desk"_s;
-        QTest::newRow("id not a text") << QByteArray(R"({"deviceId":7,"deviceName":"x","platform":"windows"})")
-                                       << false << u"desk"_s;
+        QTest::newRow("empty id") << QByteArray(R"({"deviceId":"","deviceName":"x","platform":"windows"})")
+                                  << false << u"desk"_s;
+        QTest::newRow("id not a text")
+            << QByteArray(R"({"deviceId":7,"deviceName":"x","platform":"windows"})") << false << u"desk"_s;
         QTest::newRow("not JSON") << QByteArray("{\"deviceId\":") << false << u"desk"_s;
         QTest::newRow("array") << QByteArray(R"(["id-1"])") << false << u"desk"_s;
         QTest::newRow("empty file") << QByteArray("") << false << u"desk"_s;
@@ -72,9 +76,10 @@ private Q_SLOTS:
         if (keepsId) {
             QCOMPARE(identity.deviceId(), u"id-1"_s);
         } else {
-            QVERIFY(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
-                        .match(identity.deviceId())
-                        .hasMatch());
+            QVERIFY(
+                QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
+                    .match(identity.deviceId())
+                    .hasMatch());
         }
         // A valid "windows" file is left as it is; in every other case the file now holds exactly the
         // identity answered.
@@ -87,10 +92,12 @@ private Q_SLOTS:
     void identityBytes()
     {
         const QString path = file(FileDeviceIdentityStore::kFileName);
-        writeAll(path, "{\"platform\":\"macos\",\"deviceName\":\"\xc3\x9cn\xc3\xaf" "code \\\"desk\\\"\",\"deviceId\":\"abc\"}");
+        writeAll(path, "{\"platform\":\"macos\",\"deviceName\":\"\xc3\x9cn\xc3\xaf"
+                       "code \\\"desk\\\"\",\"deviceId\":\"abc\"}");
         await(identityStore().loadOrCreate());
-        QCOMPARE(readAll(path), QByteArray("{\n  \"deviceId\": \"abc\",\n  \"deviceName\": \"\xc3\x9cn\xc3\xaf"
-                                           "code \\\"desk\\\"\",\n  \"platform\": \"windows\"\n}"));
+        QCOMPARE(readAll(path),
+                 QByteArray("{\n  \"deviceId\": \"abc\",\n  \"deviceName\": \"\xc3\x9cn\xc3\xaf"
+                            "code \\\"desk\\\"\",\n  \"platform\": \"windows\"\n}"));
     }
 
     void defaultDisplayName_data()
@@ -146,23 +153,24 @@ private Q_SLOTS:
                               << true << u"ios"_s << u"192.168.1.9"_s << 5660 << qint64(1709993100123);
         QTest::newRow("defaults") << QByteArray(R"({"deviceId":"p1","name":"Pixel"})") << true << u"android"_s
                                   << QString() << 5656 << qint64(0);
-        QTest::newRow("fraction dropped") << QByteArray(R"({"deviceId":"p1","name":"Pixel","port":5660.7})") << true
-                                          << u"android"_s << QString() << 5660 << qint64(0);
+        QTest::newRow("fraction dropped") << QByteArray(R"({"deviceId":"p1","name":"Pixel","port":5660.7})")
+                                          << true << u"android"_s << QString() << 5660 << qint64(0);
         QTest::newRow("microseconds") << QByteArray(R"({"deviceId":"p1","name":"Pixel",)"
                                                     R"("connectedAt":"2024-03-09T14:05:00.123456Z"})")
                                       << true << u"android"_s << QString() << 5656 << qint64(1709993100123);
         QTest::newRow("unparsable time is the epoch")
-            << QByteArray(R"({"deviceId":"p1","name":"Pixel","connectedAt":"yesterday"})") << true << u"android"_s
-            << QString() << 5656 << qint64(0);
+            << QByteArray(R"({"deviceId":"p1","name":"Pixel","connectedAt":"yesterday"})") << true
+            << u"android"_s << QString() << 5656 << qint64(0);
         QTest::newRow("empty name") << QByteArray(R"({"deviceId":"p1","name":"  "})") << false << QString()
                                     << QString() << 0 << qint64(0);
-        QTest::newRow("missing id") << QByteArray(R"({"name":"Pixel"})") << false << QString() << QString() << 0
-                                    << qint64(0);
-        QTest::newRow("port as text") << QByteArray(R"({"deviceId":"p1","name":"Pixel","port":"5656"})") << false
-                                      << QString() << QString() << 0 << qint64(0);
+        QTest::newRow("missing id") << QByteArray(R"({"name":"Pixel"})") << false << QString() << QString()
+                                    << 0 << qint64(0);
+        QTest::newRow("port as text") << QByteArray(R"({"deviceId":"p1","name":"Pixel","port":"5656"})")
+                                      << false << QString() << QString() << 0 << qint64(0);
         QTest::newRow("name as number") << QByteArray(R"({"deviceId":"p1","name":5})") << false << QString()
                                         << QString() << 0 << qint64(0);
-        QTest::newRow("damaged") << QByteArray("{\"deviceId\"") << false << QString() << QString() << 0 << qint64(0);
+        QTest::newRow("damaged") << QByteArray("{\"deviceId\"") << false << QString() << QString() << 0
+                                 << qint64(0);
     }
     void connectedDeviceReadRules()
     {
@@ -198,9 +206,10 @@ private Q_SLOTS:
                                      QDateTime::fromMSecsSinceEpoch(1709993100123, Qt::UTC).toLocalTime());
         await(store.save(device));
         const QString path = file(FileConnectedDeviceStore::kFileName);
-        QCOMPARE(readAll(path), QByteArray("{\n  \"deviceId\": \"p1\",\n  \"name\": \"Pixel 8\",\n  \"platform\": "
-                                           "\"android\",\n  \"ipAddress\": \"192.168.1.9\",\n  \"port\": 5656,\n  "
-                                           "\"connectedAt\": \"2024-03-09T14:05:00.123Z\"\n}"));
+        QCOMPARE(readAll(path),
+                 QByteArray("{\n  \"deviceId\": \"p1\",\n  \"name\": \"Pixel 8\",\n  \"platform\": "
+                            "\"android\",\n  \"ipAddress\": \"192.168.1.9\",\n  \"port\": 5656,\n  "
+                            "\"connectedAt\": \"2024-03-09T14:05:00.123Z\"\n}"));
         QCOMPARE(await(store.load()), std::optional(device));
         await(store.clear());
         QVERIFY(!QFile::exists(path));
@@ -217,8 +226,9 @@ private Q_SLOTS:
         QTest::newRow("no file") << QByteArray() << defaults;
         QTest::newRow("empty object") << QByteArray("{}") << defaults;
         QTest::newRow("all keys")
-            << QByteArray(R"({"discoveryVisible":false,"preferredPort":6000,"requireConfirmation":false,)"
-                          R"("hideCompleteUnder5Mb":true,"ftpEnabled":true,"ftpUsername":" ann ","ftpPort":2200})")
+            << QByteArray(
+                   R"({"discoveryVisible":false,"preferredPort":6000,"requireConfirmation":false,)"
+                   R"("hideCompleteUnder5Mb":true,"ftpEnabled":true,"ftpUsername":" ann ","ftpPort":2200})")
             << ConnectionSettings(false, 6000, false, true, true, u"ann"_s, QString(), 2200);
         QTest::newRow("blank user name") << QByteArray(R"({"ftpUsername":"   "})") << defaults;
         QTest::newRow("fractions and range left alone")
@@ -228,7 +238,8 @@ private Q_SLOTS:
             << QByteArray(R"({"discoveryVisible":false,"preferredPort":"5656"})") << defaults;
         QTest::newRow("boolean as text gives all defaults")
             << QByteArray(R"({"ftpEnabled":"true","ftpPort":21})") << defaults;
-        QTest::newRow("nulls are missing") << QByteArray(R"({"discoveryVisible":null,"ftpPort":null})") << defaults;
+        QTest::newRow("nulls are missing")
+            << QByteArray(R"({"discoveryVisible":null,"ftpPort":null})") << defaults;
         QTest::newRow("damaged") << QByteArray("{\"discoveryVisible\": fa") << defaults;
         QTest::newRow("not an object") << QByteArray("[1,2]") << defaults;
     }
@@ -250,11 +261,14 @@ private Q_SLOTS:
     {
         SecretStore secrets;
         const FileConnectionSettingsStore store(secrets, provider());
-        await(store.save(ConnectionSettings(true, 5656, false, true, true, u"kestrelink"_s, u"s3cret"_s, 2121)));
-        QCOMPARE(readAll(file(FileConnectionSettingsStore::kFileName)),
-                 QByteArray("{\n  \"discoveryVisible\": true,\n  \"preferredPort\": 5656,\n  \"requireConfirmation\": "
-                            "false,\n  \"hideCompleteUnder5Mb\": true,\n  \"ftpEnabled\": true,\n  \"ftpUsername\": "
-                            "\"kestrelink\",\n  \"ftpPort\": 2121\n}"));
+        await(store.save(
+            ConnectionSettings(true, 5656, false, true, true, u"kestrelink"_s, u"s3cret"_s, 2121)));
+        QCOMPARE(
+            readAll(file(FileConnectionSettingsStore::kFileName)),
+            QByteArray(
+                "{\n  \"discoveryVisible\": true,\n  \"preferredPort\": 5656,\n  \"requireConfirmation\": "
+                "false,\n  \"hideCompleteUnder5Mb\": true,\n  \"ftpEnabled\": true,\n  \"ftpUsername\": "
+                "\"kestrelink\",\n  \"ftpPort\": 2121\n}"));
     }
 
     // On this bus no keychain answers: the password lives in memory for the run and never in the file.
@@ -285,7 +299,8 @@ private Q_SLOTS:
         writeAll(file(u"blocker"_s), "x");
         const QString blocked = file(u"blocker/inner"_s);
         const FileConnectedDeviceStore store([blocked] { return blocked; });
-        QVERIFY_THROWS_EXCEPTION(IoError, await(store.save(ConnectedDevice(u"p"_s, u"n"_s, u"android"_s, {}, 1, {}))));
+        QVERIFY_THROWS_EXCEPTION(IoError,
+                                 await(store.save(ConnectedDevice(u"p"_s, u"n"_s, u"android"_s, {}, 1, {}))));
     }
 };
 

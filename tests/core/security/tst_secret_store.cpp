@@ -50,8 +50,9 @@ private Q_SLOTS:
         QVERIFY(!readAll(path).contains("ftpPassword"));
 
         SecretStore nextRun;
-        QCOMPARE(await(FileConnectionSettingsStore(nextRun, [folder] { return folder; }).load()).ftpPassword(),
-                 u"old clear one"_s);
+        QCOMPARE(
+            await(FileConnectionSettingsStore(nextRun, [folder] { return folder; }).load()).ftpPassword(),
+            u"old clear one"_s);
         // The keychain's copy wins over a clear one that reappears in the file.
         writeAll(path, R"({"ftpEnabled":true,"ftpPassword":"stale"})");
         QCOMPARE(await(store.load()).ftpPassword(), u"old clear one"_s);

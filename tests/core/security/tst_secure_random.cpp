@@ -30,8 +30,8 @@ private Q_SLOTS:
         QTest::newRow("zeros") << QByteArray(32, '\0') << QString(42, u'A') + u'A';
         QTest::newRow("ones uses - and _ instead of + and /")
             << QByteArray(32, '\xff') << QString(42, u'_') + u'8';
-        QTest::newRow("0xfb 0xef uses -") << QByteArray::fromHex("fbef") + QByteArray(30, '\0')
-                                         << u"--8"_s + QString(40, u'A');
+        QTest::newRow("0xfb 0xef uses -")
+            << QByteArray::fromHex("fbef") + QByteArray(30, '\0') << u"--8"_s + QString(40, u'A');
     }
     void tokenEncoding()
     {
@@ -81,7 +81,8 @@ private Q_SLOTS:
 
     void generatedUuidsAreVersion4()
     {
-        const QRegularExpression shape(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+        const QRegularExpression shape(
+            u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
         QSet<QString> seen;
         for (int i = 0; i < 200; ++i) {
             const QString uuid = generateUuidV4();

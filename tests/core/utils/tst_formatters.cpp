@@ -83,9 +83,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QDateTime now(QDate(2024, 3, 11), QTime(10, 0));
         QTest::newRow("today") << QDateTime(QDate(2024, 3, 11), QTime(15, 7)) << u"Today, 3:07 PM"_s;
-        QTest::newRow("yesterday late") << QDateTime(QDate(2024, 3, 10), QTime(23, 59)) << u"Yesterday, 11:59 PM"_s;
-        QTest::newRow("two days ago") << QDateTime(QDate(2024, 3, 9), QTime(9, 5)) << u"2024-03-09, 9:05 AM"_s;
-        QTest::newRow("year boundary") << QDateTime(QDate(2023, 12, 31), QTime(0, 1)) << u"2023-12-31, 12:01 AM"_s;
+        QTest::newRow("yesterday late")
+            << QDateTime(QDate(2024, 3, 10), QTime(23, 59)) << u"Yesterday, 11:59 PM"_s;
+        QTest::newRow("two days ago")
+            << QDateTime(QDate(2024, 3, 9), QTime(9, 5)) << u"2024-03-09, 9:05 AM"_s;
+        QTest::newRow("year boundary")
+            << QDateTime(QDate(2023, 12, 31), QTime(0, 1)) << u"2023-12-31, 12:01 AM"_s;
     }
     void receivedTimestamp()
     {
@@ -98,7 +101,8 @@ private Q_SLOTS:
     void yesterdayAcrossMonthStart()
     {
         const QDateTime now(QDate(2024, 3, 1), QTime(0, 30));
-        QCOMPARE(formatReceivedTimestamp(QDateTime(QDate(2024, 2, 29), QTime(8, 0)), now), u"Yesterday, 8:00 AM"_s);
+        QCOMPARE(formatReceivedTimestamp(QDateTime(QDate(2024, 2, 29), QTime(8, 0)), now),
+                 u"Yesterday, 8:00 AM"_s);
     }
 };
 

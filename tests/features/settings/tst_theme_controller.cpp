@@ -38,13 +38,15 @@ private Q_SLOTS:
         QTest::newRow("unknown mode keeps the other keys")
             << QByteArray(R"({"themeMode":"sepia","notifyAfterReceive":false})")
             << defaults.copyWith({}, {}, false);
-        QTest::newRow("light") << QByteArray(R"({"themeMode":"light"})") << defaults.copyWith(ThemeMode::light);
+        QTest::newRow("light") << QByteArray(R"({"themeMode":"light"})")
+                               << defaults.copyWith(ThemeMode::light);
         QTest::newRow("flag as text gives the defaults")
             << QByteArray(R"({"themeMode":"dark","desktopNotifications":"no"})") << defaults;
         QTest::newRow("mode as number gives the defaults") << QByteArray(R"({"themeMode":2})") << defaults;
         QTest::newRow("blank folder is none") << QByteArray(R"({"customSaveFolder":"   "})") << defaults;
         QTest::newRow("nulls are missing")
-            << QByteArray(R"({"themeMode":null,"desktopNotifications":null,"customSaveFolder":null})") << defaults;
+            << QByteArray(R"({"themeMode":null,"desktopNotifications":null,"customSaveFolder":null})")
+            << defaults;
         QTest::newRow("damaged") << QByteArray(R"({"themeMode":)") << defaults;
     }
     void loadRules()

@@ -6,7 +6,8 @@ namespace kestrelink {
 
 QCoro::Task<> FirewallHelper::openFirewallSettings() const
 {
-    if (!co_await _platform.openFirewallSettings()) {
+    const bool started = co_await _platform.openFirewallSettings();
+    if (!started) {
         throw IoError(QStringLiteral("No firewall settings tool is available"));
     }
 }
