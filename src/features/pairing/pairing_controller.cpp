@@ -1,8 +1,14 @@
 #include "pairing_controller.h"
 
 #include "app/app_services.h"
+#include "core/networking/socket_error.h"
+#include "core/security/secure_random.h"
+#include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <exception>
@@ -40,11 +46,18 @@ int PairingController::boundPort(std::int64_t port)
     return static_cast<int>(std::clamp<std::int64_t>(port, kMinPort, kMaxPort));
 }
 
+int PairingController::advertisedPort() const
+{
+    return _apiServer.boundPort().value_or(_preferredPort);
+}
+
 ConnectionSettings PairingController::connectionSettings() const
 {
     return {_discoveryVisible, _preferredPort, !_autoAcceptTransfers, _hideCompleteUnder5Mb,
             _ftpEnabled,       _ftpUsername,   _ftpPassword,          _ftpPort};
 }
+
+// --- start and stop -----------------------------------------------------------------------------
 
 QCoro::Task<> PairingController::start()
 {
@@ -68,6 +81,53 @@ QCoro::Task<> PairingController::start()
         qCDebug(lcPairing).noquote() << u"identity=%1 name=%2 ip=%3 port=%4"_s.arg(
             _identity->deviceId(), _identity->deviceName(), _lanIp.value_or(u"unavailable"_s),
             QString::number(_preferredPort));
+
+        std::optional<QString> portError;
+        try {
+            co_await startHttpServer();
+        } catch (const SocketError &error) {
+            portError = error.message();
+        }
+        if (!self) {
+            co_return;
+        }
+        if (portError) {
+            _createSession();
+            co_await restorePairedPhone();
+            if (!self) {
+                co_return;
+            }
+            if (!_connectedDevice) {
+                _status = ConnectionStatus::error;
+                _errorMessage =
+                    u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
+                    u"through the firewall. (%2)"_s.arg(_preferredPort)
+                        .arg(*portError);
+            } else {
+                _status = ConnectionStatus::connected;
+                _errorMessage =
+                    u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
+                    u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort);
+            }
+            try {
+                co_await applyFtpServer();
+            } catch (const SocketError &) {
+            }
+            if (!self) {
+                co_return;
+            }
+            startTicker();
+            Q_EMIT changed();
+            co_return;
+        }
+        try {
+            co_await applyFtpServer();
+        } catch (const SocketError &) {
+        }
+        if (!self) {
+            co_return;
+        }
+        _createSession();
         co_await restorePairedPhone();
         if (!self) {
             co_return;
@@ -90,6 +150,52 @@ QCoro::Task<> PairingController::start()
     Q_EMIT changed();
 }
 
+void PairingController::dispose()
+{
+    _ticker.stop();
+    _apiServer.stop();
+    QObject::disconnect(this, &PairingController::changed, nullptr, nullptr);
+}
+
+PairingHttpHandlers PairingController::routeHandlers()
+{
+    QPointer<PairingController> self(this);
+    PairingHttpHandlers handlers;
+    handlers.discoverBody = [self] {
+        return self ? self->discoverBody() : Json{{"success", false}};
+    };
+    handlers.pair = [self](PairingClientRequest request) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return self->_completePair(request);
+    };
+    handlers.unpair = [self](Json body) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return co_await self->_handleUnpair(std::move(body));
+    };
+    handlers.transferStatus = [self](QString id) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return co_await self->_handleTransferStatus(std::move(id));
+    };
+    return handlers;
+}
+
+QCoro::Task<> PairingController::startHttpServer()
+{
+    co_await _apiServer.start(_preferredPort, routeHandlers());
+}
+
+QCoro::Task<> PairingController::applyFtpServer()
+{
+    // The FTP server arrives with its own feature; until then there is nothing to start or stop.
+    co_return;
+}
+
 QCoro::Task<> PairingController::loadConnectionSettings()
 {
     const ConnectionSettings settings = co_await _settingsStore.load();
@@ -101,6 +207,11 @@ QCoro::Task<> PairingController::loadConnectionSettings()
     _ftpUsername = settings.ftpUsername();
     _ftpPassword = settings.ftpPassword();
     _ftpPort = boundPort(settings.ftpPort());
+}
+
+QCoro::Task<> PairingController::persistSettings()
+{
+    co_await _settingsStore.save(connectionSettings());
 }
 
 QCoro::Task<> PairingController::restorePairedPhone()
@@ -132,13 +243,410 @@ void PairingController::tick()
     if (_status == ConnectionStatus::connected) {
         return;
     }
+    if (_session && _session->isExpired(QDateTime::currentDateTime())) {
+        _createSession();
+    }
     Q_EMIT changed();
 }
 
-void PairingController::dispose()
+// --- sessions -------------------------------------------------------------------------------------
+
+void PairingController::_createSession()
 {
-    _ticker.stop();
-    disconnect(this, &PairingController::changed, nullptr, nullptr);
+    if (!_identity) {
+        return;
+    }
+    _session = _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), QDateTime::currentDateTime(),
+                                      advertisedPort());
+    _failedPairAttempts = 0;
+    qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
+                                        .arg(redactSecret(_session->token()));
+}
+
+void PairingController::_endSession()
+{
+    if (_session) {
+        _session = _session->copyWith(QDateTime::currentDateTime().addSecs(-1));
+    }
+}
+
+void PairingController::refreshSession()
+{
+    if (!_identity) {
+        return;
+    }
+    _createSession();
+    if (_status == ConnectionStatus::error && _apiServer.isListening()) {
+        _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+        _errorMessage.reset();
+    } else if (_status != ConnectionStatus::connected && _status != ConnectionStatus::error) {
+        _status = ConnectionStatus::waiting;
+    }
+    Q_EMIT changed();
+}
+
+std::chrono::milliseconds PairingController::remaining() const
+{
+    if (!_session) {
+        return std::chrono::milliseconds::zero();
+    }
+    const qint64 left = QDateTime::currentDateTime().msecsTo(_session->expiresAt());
+    return std::chrono::milliseconds(std::max<qint64>(0, left));
+}
+
+QString PairingController::qrPayload() const
+{
+    return _session ? _session->toQrPayload() : QString();
+}
+
+// --- the local API --------------------------------------------------------------------------------
+
+Json PairingController::discoverBody() const
+{
+    return Json{{"success", true},
+                {"desktopDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
+                {"desktopName", toStd(_identity ? _identity->deviceName() : QString())},
+                {"protocolVersion", 1},
+                {"port", advertisedPort()},
+                {"ip", toStd(_lanIp.value_or(QString()))},
+                {"platform", toStd(_identity ? _identity->platform() : u"desktop"_s)},
+                {"role", "desktop"},
+                {"pairedPhoneId", toStd(_connectedDevice ? _connectedDevice->deviceId() : QString())}};
+}
+
+PairingHttpResponse PairingController::_failureResponse(PairingFailureCode code)
+{
+    return PairingHttpResponse::error(pairingFailureStatus(code), pairingFailureWireCode(code));
+}
+
+PairingHttpResponse PairingController::_completePair(const PairingClientRequest &request)
+{
+    _status = ConnectionStatus::pairing;
+    Q_EMIT changed();
+    const QDateTime now = QDateTime::currentDateTime();
+    const PairingResult result = _validator.validate(_connectedDevice, now, request, _session);
+    if (const auto *failure = std::get_if<PairingFailureCode>(&result)) {
+        qCDebug(lcPairing).noquote() << u"pairing rejected: "_s +
+                                            QString::fromLatin1(pairingFailureWireCode(*failure));
+        _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+        const bool guessedWrong = *failure == PairingFailureCode::invalidOrExpiredCode ||
+                                  *failure == PairingFailureCode::invalidOrExpiredToken;
+        if (guessedWrong && !_connectedDevice && _session && !_session->isExpired(now) &&
+            ++_failedPairAttempts >= kMaxFailedPairAttempts) {
+            qCDebug(lcPairing) << "too many failed pairing attempts; the session is renewed";
+            _createSession();
+        }
+        Q_EMIT changed();
+        return _failureResponse(*failure);
+    }
+    const ConnectedDevice device = std::get<ConnectedDevice>(result);
+    _connectedDevice = device;
+    _status = ConnectionStatus::connected;
+    _endSession();
+    [](FileConnectedDeviceStore store, ConnectedDevice saved) -> QCoro::Task<> {
+        try {
+            co_await store.save(saved);
+        } catch (const IoError &error) {
+            qCWarning(lcPairing) << "paired phone not stored:" << error.message();
+        }
+    }(_connectedDeviceStore, device);
+    qCDebug(lcPairing).noquote() << u"paired with "_s + device.name();
+    Q_EMIT changed();
+    return {200, Json{{"success", true},
+                      {"desktopDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
+                      {"desktopName", toStd(_identity ? _identity->deviceName() : QString())},
+                      {"protocolVersion", 1}}};
+}
+
+QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body)
+{
+    QString deviceId;
+    if (const auto it = body.find("deviceId"); it != body.end() && !it->is_null()) {
+        if (!it->is_string()) {
+            throw std::runtime_error("deviceId is not a text");
+        }
+        deviceId = toQString(*it).trimmed();
+    }
+    if (!_connectedDevice) {
+        co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "already_disconnected"}}};
+    }
+    if (deviceId != _connectedDevice->deviceId()) {
+        co_return PairingHttpResponse::error(403, "wrong_device");
+    }
+    qCDebug(lcPairing).noquote() << u"peer requested unpair from "_s + _connectedDevice->name();
+    co_await _clearLocalConnection();
+    co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "disconnected"}}};
+}
+
+QCoro::Task<PairingHttpResponse> PairingController::_handleTransferStatus(QString transferId)
+{
+    // No transfer runs yet in this build; ids this controller turned away are still told apart.
+    const char *status = "unknown";
+    if (_cancelledTransferId == transferId) {
+        status = "cancelled";
+    } else if (_declinedTransferId == transferId) {
+        status = "declined";
+    }
+    co_return PairingHttpResponse{200, Json{{"success", true}, {"status", status}}};
+}
+
+QCoro::Task<> PairingController::_clearLocalConnection()
+{
+    QPointer<PairingController> self(this);
+    _connectedDevice.reset();
+    try {
+        co_await _connectedDeviceStore.clear();
+    } catch (const IoError &error) {
+        qCWarning(lcPairing) << "paired phone file not removed:" << error.message();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (_status != ConnectionStatus::error) {
+        _status = ConnectionStatus::waiting;
+    }
+    _createSession();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PairingController::disconnect(bool notifyPeer)
+{
+    QPointer<PairingController> self(this);
+    qCDebug(lcPairing).noquote() << u"disconnect "_s +
+                                        (_connectedDevice ? _connectedDevice->name() : u"phone"_s);
+    if (notifyPeer && _connectedDevice && _identity) {
+        const QString ip = _connectedDevice->ipAddress().trimmed();
+        if (!ip.isEmpty() && ip != u"0.0.0.0"_s) {
+            QUrl uri;
+            uri.setScheme(u"http"_s);
+            uri.setHost(ip);
+            uri.setPort(kPhonePort);
+            uri.setPath(u"/api/v1/unpair"_s);
+            // Built outside the co_await: GCC 12 cannot keep a braced list with string literals in a frame.
+            Json notice{{"deviceId", toStd(_identity->deviceId())}};
+            try {
+                co_await _httpJson(std::move(notice), uri, kUnpairNoticeTimeout);
+            } catch (const std::exception &error) {
+                qCDebug(lcPairing).noquote()
+                    << u"peer unpair notify failed: "_s + QString::fromUtf8(error.what());
+            }
+            if (!self) {
+                co_return;
+            }
+        }
+    }
+    co_await _clearLocalConnection();
+}
+
+QCoro::Task<ConnectedDevice> PairingController::_rememberPhoneEndpoint(QString ip, int port,
+                                                                       std::optional<QString> deviceId,
+                                                                       std::optional<QString> name,
+                                                                       std::optional<QString> platform)
+{
+    QPointer<PairingController> self(this);
+    const auto &paired = _connectedDevice;
+    const auto pick = [](const std::optional<QString> &given, const QString &fallback) {
+        return given && !given->isEmpty() ? *given : fallback;
+    };
+    QString address = LanAddressResolver::normalizeIpv4(ip);
+    if (address.isEmpty()) {
+        address = paired ? paired->ipAddress() : QString();
+    }
+    const ConnectedDevice device(pick(deviceId, paired ? paired->deviceId() : QString()),
+                                 pick(name, paired ? paired->name() : u"Phone"_s),
+                                 pick(platform, paired ? paired->platform() : u"android"_s), address,
+                                 port > 0 ? port : ConnectedDevice::kDefaultPort,
+                                 paired ? paired->connectedAt() : QDateTime::currentDateTime());
+    _connectedDevice = device;
+    if (!device.deviceId().isEmpty()) {
+        _status = ConnectionStatus::connected;
+        co_await _connectedDeviceStore.save(device);
+        if (!self) {
+            co_return device;
+        }
+    }
+    Q_EMIT changed();
+    co_return device;
+}
+
+int PairingController::_portFromBody(const Json &body, int fallback)
+{
+    const auto orFallback = [fallback] {
+        return fallback > 0 ? fallback : ConnectedDevice::kDefaultPort;
+    };
+    const auto it = body.find("port");
+    if (it == body.end()) {
+        return orFallback();
+    }
+    std::int64_t port = 0;
+    if (it->is_number_integer()) {
+        port = jsonfile::truncatedInteger(*it);
+    } else {
+        // Any other value is read as the text it would print as: "5660" gives 5660, 5660.5 nothing.
+        const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+        bool ok = false;
+        port = QString::fromStdString(text).trimmed().toLongLong(&ok);
+        if (!ok) {
+            return orFallback();
+        }
+    }
+    return port >= kMinPort && port <= kMaxPort ? static_cast<int>(port) : orFallback();
+}
+
+QCoro::Task<Json> PairingController::_httpJson(Json body, QUrl uri, std::chrono::milliseconds limit)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(uri);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    // Each request to the phone has a connection of its own.
+    request.setRawHeader("Connection", "close");
+    request.setTransferTimeout(static_cast<int>(limit.count()));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
+    co_await qCoro(reply.get()).waitForFinished(limit);
+    if (!reply->isFinished()) {
+        reply->abort();
+        throw SocketError(u"timed out"_s);
+    }
+    if (reply->error() != QNetworkReply::NoError &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
+        throw SocketError(reply->errorString());
+    }
+    const QByteArray bytes = reply->readAll();
+    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    if (!value.is_object()) {
+        co_return Json{{"success", false}, {"error", "invalid_json"}};
+    }
+    co_return value;
+}
+
+// --- connection settings --------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>>
+PairingController::applyConnectionSettings(QString deviceName, bool discoveryVisible, bool ftpEnabled,
+                                           QString ftpPassword, int ftpPort, QString ftpUsername,
+                                           int preferredPort, bool requireConfirmation)
+{
+    QPointer<PairingController> self(this);
+    const QString name = deviceName.trimmed();
+    if (name.isEmpty()) {
+        co_return u"Device display name cannot be empty."_s;
+    }
+    preferredPort = boundPort(preferredPort);
+    ftpPort = boundPort(ftpPort);
+    if (preferredPort == 0) {
+        co_return u"Preferred port must be between 1 and 65535."_s;
+    }
+    if (ftpEnabled) {
+        if (ftpPort == 0) {
+            co_return u"FTP port must be between 1 and 65535."_s;
+        }
+        if (ftpUsername.trimmed().isEmpty()) {
+            co_return u"FTP username is required when FTP is enabled."_s;
+        }
+        if (ftpPassword.isEmpty()) {
+            co_return u"FTP password is required when FTP is enabled."_s;
+        }
+        if (ftpPort == preferredPort) {
+            co_return u"FTP port must be different from the preferred pairing port."_s;
+        }
+    }
+    const int oldPreferredPort = _preferredPort;
+    const bool oldDiscoveryVisible = _discoveryVisible;
+    const bool oldFtpEnabled = _ftpEnabled;
+    const QString oldFtpUsername = _ftpUsername;
+    const QString oldFtpPassword = _ftpPassword;
+    const int oldFtpPort = _ftpPort;
+    try {
+        const DesktopIdentity identity = co_await _identityStore.updateDeviceName(name);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        _identity = identity;
+        _discoveryVisible = discoveryVisible;
+        _preferredPort = preferredPort;
+        _autoAcceptTransfers = !requireConfirmation;
+        _ftpEnabled = ftpEnabled;
+        const QString user = ftpUsername.trimmed();
+        _ftpUsername = user.isEmpty() ? ConnectionSettings::kDefaultFtpUsername : user;
+        _ftpPassword = ftpPassword;
+        _ftpPort = ftpPort;
+        std::optional<QString> socketError;
+        try {
+            if (!_apiServer.isListening() || preferredPort != oldPreferredPort) {
+                co_await startHttpServer();
+                if (!self) {
+                    co_return std::nullopt;
+                }
+                if (_status == ConnectionStatus::error) {
+                    _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+                }
+                _errorMessage.reset();
+                _createSession();
+            }
+            co_await applyFtpServer();
+        } catch (const SocketError &error) {
+            socketError = error.message();
+        }
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (socketError) {
+            // Put the previous ports and switches back and bring their servers up again.
+            _preferredPort = oldPreferredPort;
+            _discoveryVisible = oldDiscoveryVisible;
+            _ftpEnabled = oldFtpEnabled;
+            _ftpUsername = oldFtpUsername;
+            _ftpPassword = oldFtpPassword;
+            _ftpPort = oldFtpPort;
+            std::optional<QString> recoveryError;
+            try {
+                co_await startHttpServer();
+                co_await applyFtpServer();
+            } catch (const std::exception &recovery) {
+                recoveryError = QString::fromUtf8(recovery.what());
+            }
+            if (!self) {
+                co_return std::nullopt;
+            }
+            if (recoveryError) {
+                qCWarning(lcPairing).noquote() << u"settings recovery failed: "_s + *recoveryError;
+            }
+            Q_EMIT changed();
+            co_return u"Could not apply settings: "_s + *socketError;
+        }
+        co_await persistSettings();
+        if (!self) {
+            co_return std::nullopt;
+        }
+        Q_EMIT changed();
+        co_return std::nullopt;
+    } catch (const std::exception &error) {
+        if (self) {
+            Q_EMIT changed();
+        }
+        co_return u"Could not apply settings: "_s + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> PairingController::resetConnectionSettingsToDefaults()
+{
+    QPointer<PairingController> self(this);
+    QString name = u"Kestrelink Desktop"_s;
+    try {
+        _identity = co_await _identityStore.updateDeviceName(QString());
+        name = _identity->deviceName();
+    } catch (const IoError &error) {
+        qCDebug(lcPairing) << "display name not reset:" << error.message();
+    }
+    if (!self) {
+        co_return;
+    }
+    const auto message = co_await applyConnectionSettings(
+        name, true, false, QString(), ConnectionSettings::kDefaultFtpPort,
+        ConnectionSettings::kDefaultFtpUsername, ConnectionSettings::kDefaultPreferredPort, true);
+    if (message) {
+        qCDebug(lcPairing).noquote() << u"reset connection settings warning: "_s + *message;
+    }
 }
 
 } // namespace kestrelink

@@ -7,12 +7,20 @@
 #include "features/connection/services/connection_settings_store.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
+#include "features/pairing/models/pairing_client_request.h"
+#include "features/pairing/models/pairing_failure_code.h"
+#include "features/pairing/models/pairing_http_response.h"
+#include "features/pairing/models/pairing_session.h"
 #include "features/pairing/services/connected_device_store.h"
+#include "features/pairing/services/pairing_http_server.h"
+#include "features/pairing/services/pairing_request_validator.h"
+#include "features/pairing/services/pairing_session_factory.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -30,6 +38,9 @@ class PairingController : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
     Q_PROPERTY(QString lanIp READ lanIpText NOTIFY changed)
     Q_PROPERTY(bool hasConnectedDevice READ hasConnectedDevice NOTIFY changed)
+    Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY changed)
+    Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
+    Q_PROPERTY(int advertisedPort READ advertisedPort NOTIFY changed)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -41,6 +52,14 @@ public:
 
     static constexpr int kMinPort = 1;
     static constexpr int kMaxPort = 65535;
+    // Failed token or code attempts one session takes before it is replaced: six digits must not be
+    // guessable by trying them all within a session's lifetime.
+    static constexpr int kMaxFailedPairAttempts = 5;
+    // The phone's API port when the desktop tells it about an unpairing.
+    static constexpr int kPhonePort = 5656;
+    static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
+    static constexpr std::chrono::seconds kHttpConnectTimeout{4};
+    static constexpr std::chrono::seconds kHttpResponseTimeout{6};
 
     PairingController(SaveFolderService &saveFolderService, Environment environment,
                       QObject *parent = nullptr);
@@ -53,8 +72,29 @@ public:
 
     // Runs once: identity, settings, address, then the paired phone and the ticker.
     QCoro::Task<> start();
-    // Stops the ticker and releases the listeners.
+    // Stops the ticker and the servers and releases the listeners.
     void dispose();
+
+    // Connection settings from the Connection screen; none on success, else a message for the user.
+    QCoro::Task<std::optional<QString>> applyConnectionSettings(QString deviceName, bool discoveryVisible,
+                                                                bool ftpEnabled, QString ftpPassword,
+                                                                int ftpPort, QString ftpUsername,
+                                                                int preferredPort, bool requireConfirmation);
+    QCoro::Task<> resetConnectionSettingsToDefaults();
+
+    // A new session now (the Home screen's refresh).
+    Q_INVOKABLE void refreshSession();
+    // Time left in the current session; zero when there is none or it has passed.
+    std::chrono::milliseconds remaining() const;
+    // The QR payload of the current session, "" when there is none.
+    QString qrPayload() const;
+    // Unpairs, telling the phone first when asked (at most 2 seconds).
+    QCoro::Task<> disconnect(bool notifyPeer = true);
+
+    const std::optional<PairingSession> &session() const { return _session; }
+    // The port the HTTP API really listens on, else the preferred one.
+    int advertisedPort() const;
+    bool isServerListening() const { return _apiServer.isListening(); }
 
     const std::optional<DesktopIdentity> &identity() const { return _identity; }
     const std::optional<ConnectedDevice> &connectedDevice() const { return _connectedDevice; }
@@ -71,6 +111,23 @@ public:
     // Called with the name of each file received in full; set by the application before start().
     std::function<void(const QString &fileName)> onFileReceived;
 
+    // Route operations and helpers of the local API.
+    Json discoverBody() const;
+    PairingHttpResponse _completePair(const PairingClientRequest &request);
+    static PairingHttpResponse _failureResponse(PairingFailureCode code);
+    QCoro::Task<PairingHttpResponse> _handleUnpair(Json body);
+    QCoro::Task<PairingHttpResponse> _handleTransferStatus(QString transferId);
+    QCoro::Task<> _clearLocalConnection();
+    QCoro::Task<ConnectedDevice> _rememberPhoneEndpoint(QString ip, int port,
+                                                        std::optional<QString> deviceId = {},
+                                                        std::optional<QString> name = {},
+                                                        std::optional<QString> platform = {});
+    static int _portFromBody(const Json &body, int fallback);
+    // Posts a JSON object and answers the JSON object that comes back; throws on failure or time-out.
+    static QCoro::Task<Json> _httpJson(Json body, QUrl uri,
+                                       std::chrono::milliseconds limit = kHttpConnectTimeout +
+                                                                         kHttpResponseTimeout);
+
 Q_SIGNALS:
     void changed();
 
@@ -80,11 +137,18 @@ private:
     QString deviceName() const { return _identity ? _identity->deviceName() : QString(); }
     QString lanIpText() const { return _lanIp.value_or(QString()); }
     bool hasConnectedDevice() const { return _connectedDevice.has_value(); }
+    QString pairingCode() const { return _session ? _session->code() : QString(); }
 
     QCoro::Task<> loadConnectionSettings();
     QCoro::Task<> restorePairedPhone();
     void startTicker();
     void tick();
+    void _createSession();
+    void _endSession();
+    PairingHttpHandlers routeHandlers();
+    QCoro::Task<> startHttpServer();
+    QCoro::Task<> applyFtpServer();
+    QCoro::Task<> persistSettings();
 
     SecretStore _secrets;
     FileDeviceIdentityStore _identityStore;
@@ -92,6 +156,9 @@ private:
     FileConnectionSettingsStore _settingsStore;
     LanAddressResolver _addressResolver;
     SaveFolderService &_saveFolderService;
+    PairingHttpServer _apiServer;
+    PairingSessionFactory _sessionFactory;
+    PairingRequestValidator _validator;
 
     std::optional<DesktopIdentity> _identity;
     std::optional<ConnectedDevice> _connectedDevice;
@@ -100,6 +167,10 @@ private:
     std::optional<QString> _lanIp;
     bool _started = false;
     QTimer _ticker;
+    std::optional<PairingSession> _session;
+    int _failedPairAttempts = 0;
+    std::optional<QString> _declinedTransferId;
+    std::optional<QString> _cancelledTransferId;
 
     int _preferredPort = ConnectionSettings::kDefaultPreferredPort;
     bool _discoveryVisible = true;

@@ -1,0 +1,174 @@
+#include "http_connection.h"
+
+#include "core/utils/logging.h"
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <QPointer>
+
+#include <sstream>
+
+namespace kestrelink {
+
+namespace http = boost::beast::http;
+
+HttpConnection::HttpConnection(QTcpSocket &socket, Handler handler)
+    : _socket(socket), _handler(std::move(handler)), _waiter(&socket)
+{
+    _socket.setReadBufferSize(kReadChunk);
+}
+
+HttpResponse HttpConnection::errorResponse(int status, const char *code)
+{
+    return {status, "application/json; charset=utf-8",
+            QByteArray(R"({"success":false,"error":")") + code + QByteArray(R"("})")};
+}
+
+QByteArray HttpConnection::serialize(const HttpResponse &response, bool keepAlive)
+{
+    http::response<http::string_body> message;
+    message.version(11);
+    message.result(static_cast<unsigned>(response.statusCode));
+    if (http::obsolete_reason(message.result()) == "<unknown-status>") {
+        message.reason(response.statusCode == 499 ? "Client Closed Request" : "Unknown");
+    }
+    message.set(http::field::content_type,
+                boost::beast::string_view(response.contentType.constData(), response.contentType.size()));
+    message.body().assign(response.body.constData(), static_cast<std::size_t>(response.body.size()));
+    message.keep_alive(keepAlive);
+    message.prepare_payload();
+    std::ostringstream out;
+    out << message;
+    return QByteArray::fromStdString(out.str());
+}
+
+QCoro::Task<bool> HttpConnection::readMore(Clock::time_point deadline)
+{
+    while (_socket.bytesAvailable() == 0) {
+        if (_socket.state() != QAbstractSocket::ConnectedState) {
+            co_return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            co_return false;
+        }
+        co_await _waiter.wait(left);
+    }
+    _input.append(_socket.read(kReadChunk));
+    co_return true;
+}
+
+QCoro::Task<bool> HttpConnection::write(const QByteArray &bytes)
+{
+    if (_socket.state() != QAbstractSocket::ConnectedState || _socket.write(bytes) != bytes.size()) {
+        co_return false;
+    }
+    const auto deadline = Clock::now() + kWriteTimeout;
+    while (_socket.bytesToWrite() > 0 && _socket.state() == QAbstractSocket::ConnectedState) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            co_return false;
+        }
+        co_await _waiter.wait(left);
+    }
+    co_return _socket.bytesToWrite() == 0;
+}
+
+QCoro::Task<HttpResponse> HttpConnection::callHandler(HttpRequest &request)
+{
+    try {
+        co_return co_await _handler(request);
+    } catch (const std::exception &error) {
+        qCDebug(lcHttp).noquote()
+            << QStringLiteral("request handling failed: %1").arg(QString::fromUtf8(error.what()));
+    }
+    co_return errorResponse(500, "internal_error");
+}
+
+bool HttpConnection::isComplete() const
+{
+    return _parser && _parser->state() == HttpRequestParser::State::done && _parser->pendingBodySize() == 0;
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
+{
+    while (_parser && !_bodyCancelled) {
+        if (_parser->pendingBodySize() > 0) {
+            co_return _parser->takeBody();
+        }
+        if (_parser->state() != HttpRequestParser::State::body) {
+            co_return std::nullopt;
+        }
+        if (!_input.isEmpty()) {
+            _parser->feed(_input);
+            continue;
+        }
+        if (!co_await readMore(Clock::now() + kIdleTimeout)) {
+            co_return std::nullopt;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> HttpConnection::run()
+{
+    bool first = true;
+    while (_socket.state() == QAbstractSocket::ConnectedState) {
+        // Between requests: wait for the next one to begin.
+        if (!first && _input.isEmpty() && !co_await readMore(Clock::now() + kIdleTimeout)) {
+            break;
+        }
+        first = false;
+        _parser = std::make_unique<HttpRequestParser>();
+        _bodyCancelled = false;
+
+        const auto headerDeadline = Clock::now() + kHeaderTimeout;
+        bool headerFailed = false;
+        while (!_parser->isHeaderDone()) {
+            if (_parser->feed(_input) == HttpRequestParser::State::failed) {
+                headerFailed = true;
+                break;
+            }
+            if (_parser->isHeaderDone()) {
+                break;
+            }
+            if (!co_await readMore(headerDeadline)) {
+                headerFailed = true;
+                break;
+            }
+        }
+        if (headerFailed) {
+            if (_socket.state() == QAbstractSocket::ConnectedState) {
+                qCDebug(lcHttp) << "bad or slow request closed:" << _parser->error();
+                co_await write(serialize(errorResponse(400, "bad_request"), false));
+            }
+            break;
+        }
+
+        HttpRequest request;
+        request.method = _parser->method();
+        request.target = _parser->target();
+        const auto query = request.target.indexOf(u'?');
+        request.path = query < 0 ? request.target : request.target.left(query);
+        request.headers = _parser->headers();
+        request.peerAddress = _socket.peerAddress().toString();
+        request.body = this;
+
+        const bool wantsKeepAlive = _parser->keepAlive();
+        const HttpResponse response = co_await callHandler(request);
+        if (_socket.state() != QAbstractSocket::ConnectedState) {
+            break;
+        }
+        // A body the handler did not read to its end leaves the stream mid-request: close after
+        // the answer rather than guess where the next request starts.
+        const bool keepAlive = wantsKeepAlive && !_bodyCancelled && isComplete();
+        if (!co_await write(serialize(response, keepAlive)) || !keepAlive) {
+            break;
+        }
+    }
+    _parser.reset();
+}
+
+} // namespace kestrelink

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "http_request.h"
+#include "http_request_parser.h"
+#include "http_response.h"
+#include "socket_waiter.h"
+
+#include <QCoroTask>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <functional>
+
+namespace kestrelink {
+
+// Serves the requests of one kept-alive connection in turn: parses each request, hands it to the
+// handler with its body as a stream, writes the answer. Bad input is answered 400 and closed; a
+// header must be complete within 30 seconds and an idle connection closes after 60.
+class HttpConnection : public HttpBodyStream {
+public:
+    using Handler = std::function<QCoro::Task<HttpResponse>(HttpRequest &)>;
+
+    static constexpr std::chrono::seconds kHeaderTimeout{30};
+    static constexpr std::chrono::seconds kIdleTimeout{60};
+    static constexpr std::chrono::seconds kWriteTimeout{30};
+    // At most this much is read from the socket at once, and Qt's own socket buffer is held to it,
+    // so that a sender faster than the handler is held back by TCP rather than by our memory.
+    static constexpr qint64 kReadChunk = 256 * 1024;
+
+    HttpConnection(QTcpSocket &socket, Handler handler);
+
+    // Runs until the connection closes.
+    QCoro::Task<> run();
+
+    // HttpBodyStream
+    QCoro::Task<std::optional<QByteArray>> next() override;
+    bool isComplete() const override;
+    void cancel() override { _bodyCancelled = true; }
+
+    // The answer written for errors that happen outside any handler.
+    static HttpResponse errorResponse(int status, const char *code);
+    // The wire form of a response.
+    static QByteArray serialize(const HttpResponse &response, bool keepAlive);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Reads what the socket has (waiting until `deadline` for something to arrive) onto _input.
+    QCoro::Task<bool> readMore(Clock::time_point deadline);
+    QCoro::Task<bool> write(const QByteArray &bytes);
+    QCoro::Task<HttpResponse> callHandler(HttpRequest &request);
+
+    QTcpSocket &_socket;
+    Handler _handler;
+    SocketWaiter _waiter;
+    QByteArray _input;
+    std::unique_ptr<HttpRequestParser> _parser;
+    bool _bodyCancelled = false;
+};
+
+} // namespace kestrelink

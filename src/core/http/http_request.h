@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace kestrelink {
+
+// The body of a request as a stream that the handler pulls. Chunks arrive as the socket delivers
+// them; reading stops while the handler does not ask, which holds back a fast sender.
+class HttpBodyStream {
+public:
+    virtual ~HttpBodyStream() = default;
+    // The next piece of the body; none at its end, or when the connection broke or timed out
+    // (then `isComplete()` is false).
+    virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // The whole body was received.
+    virtual bool isComplete() const = 0;
+    // Stop reading: the rest of the body is not wanted, and the connection closes after the answer.
+    virtual void cancel() = 0;
+};
+
+// One parsed request: method, target, header fields, the peer's address and the body stream.
+struct HttpRequest {
+    QString method;
+    QString target;
+    QString path;                          // the target without its query
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QString peerAddress;
+    HttpBodyStream *body = nullptr;
+
+    QByteArray header(const QByteArray &lowerCaseName) const { return headers.value(lowerCaseName); }
+};
+
+} // namespace kestrelink

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "features/pairing/models/desktop_identity.h"
+#include "features/pairing/models/pairing_session.h"
+
+namespace kestrelink {
+
+// Makes pairing sessions with a fresh code and token.
+class PairingSessionFactory {
+public:
+    PairingSession create(const DesktopIdentity &identity, const QString &ip, const QDateTime &now,
+                          int port) const;
+};
+
+} // namespace kestrelink
