@@ -14,8 +14,8 @@ namespace kestrelink {
 
 namespace http = boost::beast::http;
 
-HttpConnection::HttpConnection(QTcpSocket &socket, Handler handler)
-    : _socket(socket), _handler(std::move(handler)), _waiter(&socket)
+HttpConnection::HttpConnection(QTcpSocket &socket, Handler handler, HttpTimeouts timeouts)
+    : _socket(socket), _handler(std::move(handler)), _timeouts(timeouts), _waiter(&socket)
 {
     _socket.setReadBufferSize(kReadChunk);
 }
@@ -65,7 +65,7 @@ QCoro::Task<bool> HttpConnection::write(const QByteArray &bytes)
     if (_socket.state() != QAbstractSocket::ConnectedState || _socket.write(bytes) != bytes.size()) {
         co_return false;
     }
-    const auto deadline = Clock::now() + kWriteTimeout;
+    const auto deadline = Clock::now() + _timeouts.write;
     while (_socket.bytesToWrite() > 0 && _socket.state() == QAbstractSocket::ConnectedState) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds::zero()) {
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
             _parser->feed(_input);
             continue;
         }
-        if (!co_await readMore(Clock::now() + kIdleTimeout)) {
+        if (!co_await readMore(Clock::now() + _timeouts.idle)) {
             co_return std::nullopt;
         }
     }
@@ -117,14 +117,14 @@ QCoro::Task<> HttpConnection::run()
     bool first = true;
     while (_socket.state() == QAbstractSocket::ConnectedState) {
         // Between requests: wait for the next one to begin.
-        if (!first && _input.isEmpty() && !co_await readMore(Clock::now() + kIdleTimeout)) {
+        if (!first && _input.isEmpty() && !co_await readMore(Clock::now() + _timeouts.idle)) {
             break;
         }
         first = false;
         _parser = std::make_unique<HttpRequestParser>();
         _bodyCancelled = false;
 
-        const auto headerDeadline = Clock::now() + kHeaderTimeout;
+        const auto headerDeadline = Clock::now() + _timeouts.header;
         bool headerFailed = false;
         while (!_parser->isHeaderDone()) {
             if (_parser->feed(_input) == HttpRequestParser::State::failed) {

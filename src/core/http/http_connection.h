@@ -13,6 +13,13 @@
 
 namespace kestrelink {
 
+// How long a client may take; tests shorten them.
+struct HttpTimeouts {
+    std::chrono::milliseconds header{std::chrono::seconds(30)}; // from the first byte of a request
+    std::chrono::milliseconds idle{std::chrono::seconds(60)};   // between requests, and within a body
+    std::chrono::milliseconds write{std::chrono::seconds(30)};  // for the client to take an answer
+};
+
 // Serves the requests of one kept-alive connection in turn: parses each request, hands it to the
 // handler with its body as a stream, writes the answer. Bad input is answered 400 and closed; a
 // header must be complete within 30 seconds and an idle connection closes after 60.
@@ -20,14 +27,11 @@ class HttpConnection : public HttpBodyStream {
 public:
     using Handler = std::function<QCoro::Task<HttpResponse>(HttpRequest &)>;
 
-    static constexpr std::chrono::seconds kHeaderTimeout{30};
-    static constexpr std::chrono::seconds kIdleTimeout{60};
-    static constexpr std::chrono::seconds kWriteTimeout{30};
     // At most this much is read from the socket at once, and Qt's own socket buffer is held to it,
     // so that a sender faster than the handler is held back by TCP rather than by our memory.
     static constexpr qint64 kReadChunk = 256 * 1024;
 
-    HttpConnection(QTcpSocket &socket, Handler handler);
+    HttpConnection(QTcpSocket &socket, Handler handler, HttpTimeouts timeouts = {});
 
     // Runs until the connection closes.
     QCoro::Task<> run();
@@ -52,6 +56,7 @@ private:
 
     QTcpSocket &_socket;
     Handler _handler;
+    HttpTimeouts _timeouts;
     SocketWaiter _waiter;
     QByteArray _input;
     std::unique_ptr<HttpRequestParser> _parser;

@@ -6,8 +6,8 @@
 
 namespace kestrelink {
 
-HttpServer::HttpServer(HttpConnection::Handler handler, QObject *parent)
-    : QObject(parent), _handler(std::move(handler))
+HttpServer::HttpServer(HttpConnection::Handler handler, HttpTimeouts timeouts, QObject *parent)
+    : QObject(parent), _handler(std::move(handler)), _timeouts(timeouts)
 {
     _server.setMaxPendingConnections(128);
     connect(&_server, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
@@ -56,7 +56,7 @@ QCoro::Task<> HttpServer::serve(std::unique_ptr<QTcpSocket> socket)
     QPointer<HttpServer> self(this);
     QTcpSocket *raw = socket.get();
     {
-        HttpConnection connection(*socket, _handler);
+        HttpConnection connection(*socket, _handler, _timeouts);
         co_await connection.run();
     }
     if (self) {

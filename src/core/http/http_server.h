@@ -20,7 +20,8 @@ public:
     // Connections beyond this many are closed at once, to keep file descriptors for the rest.
     static constexpr int kMaxConnections = 1024;
 
-    explicit HttpServer(HttpConnection::Handler handler, QObject *parent = nullptr);
+    explicit HttpServer(HttpConnection::Handler handler, HttpTimeouts timeouts = {},
+                        QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Listens on 0.0.0.0:port (0 lets the system choose). False with `errorString()` on failure.
@@ -38,6 +39,7 @@ private:
     QCoro::Task<> serve(std::unique_ptr<QTcpSocket> socket);
 
     HttpConnection::Handler _handler;
+    HttpTimeouts _timeouts;
     QTcpServer _server;
     QSet<QTcpSocket *> _connections;
 };

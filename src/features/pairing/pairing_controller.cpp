@@ -27,7 +27,8 @@ PairingController::PairingController(SaveFolderService &saveFolderService, Envir
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
       _connectedDeviceStore(environment.supportDirectory),
       _settingsStore(_secrets, environment.supportDirectory),
-      _addressResolver(std::move(environment.interfaces)), _saveFolderService(saveFolderService)
+      _addressResolver(std::move(environment.interfaces)), _saveFolderService(saveFolderService),
+      _clock(std::move(environment.clock))
 {
     _ticker.setInterval(kTickInterval);
     connect(&_ticker, &QTimer::timeout, this, &PairingController::tick);
@@ -243,7 +244,7 @@ void PairingController::tick()
     if (_status == ConnectionStatus::connected) {
         return;
     }
-    if (_session && _session->isExpired(QDateTime::currentDateTime())) {
+    if (_session && _session->isExpired(_clock())) {
         _createSession();
     }
     Q_EMIT changed();
@@ -256,8 +257,7 @@ void PairingController::_createSession()
     if (!_identity) {
         return;
     }
-    _session = _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), QDateTime::currentDateTime(),
-                                      advertisedPort());
+    _session = _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), _clock(), advertisedPort());
     _failedPairAttempts = 0;
     qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
                                         .arg(redactSecret(_session->token()));
@@ -266,7 +266,7 @@ void PairingController::_createSession()
 void PairingController::_endSession()
 {
     if (_session) {
-        _session = _session->copyWith(QDateTime::currentDateTime().addSecs(-1));
+        _session = _session->copyWith(_clock().addSecs(-1));
     }
 }
 
@@ -290,7 +290,7 @@ std::chrono::milliseconds PairingController::remaining() const
     if (!_session) {
         return std::chrono::milliseconds::zero();
     }
-    const qint64 left = QDateTime::currentDateTime().msecsTo(_session->expiresAt());
+    const qint64 left = _clock().msecsTo(_session->expiresAt());
     return std::chrono::milliseconds(std::max<qint64>(0, left));
 }
 
@@ -323,7 +323,7 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
 {
     _status = ConnectionStatus::pairing;
     Q_EMIT changed();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = _clock();
     const PairingResult result = _validator.validate(_connectedDevice, now, request, _session);
     if (const auto *failure = std::get_if<PairingFailureCode>(&result)) {
         qCDebug(lcPairing).noquote() << u"pairing rejected: "_s +
@@ -456,7 +456,7 @@ QCoro::Task<ConnectedDevice> PairingController::_rememberPhoneEndpoint(QString i
                                  pick(name, paired ? paired->name() : u"Phone"_s),
                                  pick(platform, paired ? paired->platform() : u"android"_s), address,
                                  port > 0 ? port : ConnectedDevice::kDefaultPort,
-                                 paired ? paired->connectedAt() : QDateTime::currentDateTime());
+                                 paired ? paired->connectedAt() : _clock());
     _connectedDevice = device;
     if (!device.deviceId().isEmpty()) {
         _status = ConnectionStatus::connected;

@@ -48,6 +48,9 @@ public:
         SupportDirectoryProvider supportDirectory = appSupportDirectory;
         NetworkInterfaceSource interfaces = systemNetworkInterfaces;
         FileDeviceIdentityStore::HostNameSource hostName = nullptr;
+        std::function<QDateTime()> clock = [] {
+            return QDateTime::currentDateTime();
+        };
     };
 
     static constexpr int kMinPort = 1;
@@ -156,6 +159,7 @@ private:
     FileConnectionSettingsStore _settingsStore;
     LanAddressResolver _addressResolver;
     SaveFolderService &_saveFolderService;
+    std::function<QDateTime()> _clock;
     PairingHttpServer _apiServer;
     PairingSessionFactory _sessionFactory;
     PairingRequestValidator _validator;

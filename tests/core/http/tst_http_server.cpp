@@ -1,0 +1,244 @@
+// The HTTP server's own behaviour over loopback: framing, keep-alive, bad and slow clients.
+#include "core/http/http_server.h"
+#include "support/raw_http_client.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Echoes what it received: method, path, header, and the body as it was pulled chunk by chunk.
+QCoro::Task<HttpResponse> echo(HttpRequest &request)
+{
+    QByteArray body;
+    int chunks = 0;
+    while (auto chunk = co_await request.body->next()) {
+        body += *chunk;
+        ++chunks;
+    }
+    Json answer{{"method", request.method.toStdString()},
+                {"path", request.path.toStdString()},
+                {"target", request.target.toStdString()},
+                {"x", request.header("x-test").toStdString()},
+                {"complete", request.body->isComplete()},
+                {"chunks", chunks},
+                {"body", body.toStdString()}};
+    co_return HttpResponse{200, "application/json", QByteArray::fromStdString(answer.dump())};
+}
+
+} // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HttpServer> _server;
+
+    void startServer(HttpTimeouts timeouts = {})
+    {
+        _server = std::make_unique<HttpServer>(echo, timeouts);
+        QVERIFY(_server->listen(0));
+    }
+    quint16 port() const { return _server->port(); }
+
+private Q_SLOTS:
+    void cleanup() { _server.reset(); }
+
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("content-length") << request("POST", "/a", "hello") << QByteArray("hello");
+        QTest::newRow("chunked") << QByteArray(
+                                        "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "5\r\nhello\r\n7\r\n, world\r\n0\r\n\r\n")
+                                 << QByteArray("hello, world");
+        QTest::newRow("no body") << request("GET", "/a") << QByteArray();
+        QTest::newRow("header names in any case")
+            << QByteArray("POST /a HTTP/1.1\r\nhOsT: x\r\ncontent-LENGTH: 2\r\nX-TEST: y\r\n\r\nok")
+            << QByteArray("ok");
+    }
+    void framing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, body);
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(bytes);
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(QByteArray::fromStdString(response->json()["body"].get<std::string>()), body);
+        QVERIFY(response->json()["complete"].get<bool>());
+    }
+
+    void queryIsNotPartOfPath()
+    {
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/api/v1/discover?x=1"));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(jtext(response->json()["path"]), u"/api/v1/discover"_s);
+        QCOMPARE(jtext(response->json()["target"]), u"/api/v1/discover?x=1"_s);
+    }
+
+    void keptAliveAndPipelined()
+    {
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        // Three requests in one write, then one more later on the same connection.
+        client.send(request("POST", "/1", "one") + request("GET", "/2") + request("POST", "/3", "three"));
+        for (const char *expected : {"/1", "/2", "/3"}) {
+            const auto response = await(client.read());
+            QVERIFY(response);
+            QCOMPARE(jtext(response->json()["path"]), QString::fromLatin1(expected));
+            QVERIFY(!response->closed);
+        }
+        client.send(request("GET", "/4"));
+        const auto last = await(client.read());
+        QVERIFY(last);
+        QCOMPARE(jtext(last->json()["path"]), u"/4"_s);
+        QCOMPARE(_server->connectionCount(), 1);
+    }
+
+    void connectionCloseIsHonoured()
+    {
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/a", {}, "Connection: close\r\n"));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QVERIFY(response->closed);
+        QVERIFY(await(client.closedWithin(5s)));
+    }
+
+    void badInputIsAnswered400AndClosed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 hello\r\n\r\n");
+        QTest::newRow("bad chunk size")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                          "\r\nzz\r\nhello\r\n0\r\n\r\n");
+        QTest::newRow("header over 16 KiB")
+            << QByteArray("GET /a HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(17 * 1024, 'a') + "\r\n\r\n");
+    }
+    void badInputIsAnswered400AndClosed()
+    {
+        QFETCH(QByteArray, bytes);
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(bytes);
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 400);
+        QVERIFY(await(client.closedWithin(5s)));
+        // The server goes on serving others.
+        RawHttpClient other;
+        QVERIFY(await(other.connect(port())));
+        other.send(request("GET", "/after"));
+        const auto answer = await(other.read());
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+    }
+
+    void slowHeaderIsClosed()
+    {
+        startServer({.header = 300ms, .idle = 5s, .write = 5s});
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("GET /a HTTP/1.1\r\nHost: x\r\n"); // never finished
+        const auto response = await(client.read(3s));
+        QVERIFY(response);
+        QCOMPARE(response->status, 400);
+        QVERIFY(await(client.closedWithin(3s)));
+    }
+
+    void idleKeptAliveConnectionIsClosed()
+    {
+        startServer({.header = 5s, .idle = 300ms, .write = 5s});
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/a"));
+        QVERIFY(await(client.read()));
+        QVERIFY(await(client.closedWithin(3s)));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->connectionCount(), 0, 3000);
+    }
+
+    void bodyNotReadToItsEndClosesAfterAnswer()
+    {
+        _server = std::make_unique<HttpServer>([](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+            co_await request.body->next(); // takes one piece and stops
+            request.body->cancel();
+            co_return HttpResponse{413, "application/json", "{}"};
+        });
+        QVERIFY(_server->listen(0));
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nsome of it");
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 413);
+        QVERIFY(response->closed);
+        QVERIFY(await(client.closedWithin(5s)));
+    }
+
+    void idleClientsDoNotHoldUpOthers()
+    {
+        startServer();
+        std::vector<std::unique_ptr<RawHttpClient>> idle;
+        for (int i = 0; i < 200; ++i) {
+            idle.push_back(std::make_unique<RawHttpClient>());
+            QVERIFY(await(idle.back()->connect(port())));
+            if (i % 2 == 0) {
+                idle.back()->send("GET /half HTTP/1.1\r\n"); // a header that never ends
+            }
+        }
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/api/v1/discover"));
+        const auto response = await(client.read(5s));
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+    }
+
+    void closeDropsOpenConnections()
+    {
+        startServer();
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/a"));
+        QVERIFY(await(client.read()));
+        _server->close();
+        QVERIFY(await(client.closedWithin(5s)));
+        QCOMPARE(_server->connectionCount(), 0);
+    }
+
+    void handlerFailureAnswers500()
+    {
+        _server = std::make_unique<HttpServer>([](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            throw std::runtime_error("boom");
+            co_return HttpResponse{};
+        });
+        QVERIFY(_server->listen(0));
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("GET", "/a"));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 500);
+        QCOMPARE(response->body, QByteArray(R"({"success":false,"error":"internal_error"})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_http_server.moc"
