@@ -173,7 +173,30 @@ PairingHttpServer::_parse(HttpRequest &request, PairBy by)
     co_return parsed;
 }
 
-QCoro::Task<HttpResponse> PairingHttpServer::_handle(HttpRequest &request)
+QCoro::Task<PairingHttpResponse>
+PairingHttpServer::readJsonThen(HttpRequest &request,
+                                std::function<QCoro::Task<PairingHttpResponse>(Json)> then)
+{
+    auto read = co_await _readJson(request);
+    if (auto *failure = std::get_if<PairingHttpResponse>(&read)) {
+        co_return *failure;
+    }
+    if (!then) {
+        co_return notFound();
+    }
+    co_return co_await then(std::get<Json>(std::move(read)));
+}
+
+QCoro::Task<PairingHttpResponse> PairingHttpServer::withId(const PairingHttpHandlers::IdHandler &handler,
+                                                           QString id)
+{
+    if (!handler) {
+        co_return notFound();
+    }
+    co_return co_await handler(std::move(id));
+}
+
+QCoro::Task<PairingHttpResponse> PairingHttpServer::dispatch(HttpRequest &request)
 {
     static const QRegularExpression pairRequestStatus(u"^/api/v1/pair/request/([^/]+)$"_s);
     static const QRegularExpression transferCancel(u"^/api/v1/transfer/([^/]+)/cancel$"_s);
@@ -185,83 +208,97 @@ QCoro::Task<HttpResponse> PairingHttpServer::_handle(HttpRequest &request)
     // Held for the whole request: a restart of the server must not pull the handlers away mid-way.
     const std::shared_ptr<PairingHttpHandlers> handlers =
         _handlers ? _handlers : std::make_shared<PairingHttpHandlers>();
-    const QString &method = request.method;
-    const QString &path = request.path;
+    const QString method = request.method;
+    const QString path = request.path;
     const bool get = method == u"GET"_s;
     const bool post = method == u"POST"_s;
+    const QString client = _lanClientIp(request);
+    const auto withClient = [](const PairingHttpHandlers::BodyAndClientHandler &handler, QString from) {
+        return handler ? std::function<QCoro::Task<PairingHttpResponse>(Json)>(
+                             [handler, from](Json body) { return handler(std::move(body), from); })
+                       : nullptr;
+    };
 
-    // Runs a body route: reads the JSON body first; its error answers without running the handler.
-    const auto withJson = [&request](const auto &handler,
-                                     auto &&...extra) -> QCoro::Task<PairingHttpResponse> {
-        auto read = co_await _readJson(request);
-        if (auto *failure = std::get_if<PairingHttpResponse>(&read)) {
+    if ((get || post) && path == u"/api/v1/discover"_s) {
+        qCDebug(lcHttp).noquote() << u"discovery HTTP from "_s + client;
+        Json body = handlers->discoverBody ? handlers->discoverBody() : Json{{"success", false}};
+        const int status = body.value("success", false) ? 200 : 503;
+        co_return PairingHttpResponse{status, std::move(body)};
+    }
+    if (post && path == u"/api/v1/unpair"_s) {
+        co_return co_await readJsonThen(request, handlers->unpair);
+    }
+    if (post && path == u"/api/v1/pair/invite/accept"_s) {
+        co_return co_await readJsonThen(request, handlers->inviteAccept);
+    }
+    if (post && path == u"/api/v1/pair/invite/reject"_s) {
+        co_return co_await readJsonThen(request, handlers->inviteReject);
+    }
+    if (post && path == u"/api/v1/pair/request"_s) {
+        co_return co_await readJsonThen(request, withClient(handlers->incomingPairRequest, client));
+    }
+    if (get) {
+        if (const auto id = capture(pairRequestStatus, path)) {
+            co_return co_await withId(handlers->pairRequestStatus, *id);
+        }
+    }
+    if (post) {
+        if (const auto id = capture(transferCancel, path)) {
+            qCDebug(lcHttp).noquote() << u"transfer cancel requested for "_s + *id;
+            co_return co_await withId(handlers->transferCancel, *id);
+        }
+        if (const auto id = capture(transferPause, path)) {
+            qCDebug(lcHttp).noquote() << u"transfer pause requested for "_s + *id;
+            co_return co_await withId(handlers->transferPause, *id);
+        }
+        if (const auto id = capture(transferResume, path)) {
+            qCDebug(lcHttp).noquote() << u"transfer resume requested for "_s + *id;
+            co_return co_await withId(handlers->transferResume, *id);
+        }
+    }
+    if (get) {
+        if (const auto id = capture(transferStatus, path)) {
+            co_return co_await withId(handlers->transferStatus, *id);
+        }
+    }
+    if (post) {
+        if (const auto id = capture(transferData, path)) {
+            qCDebug(lcHttp).noquote() << u"file upload started for transfer "_s + *id;
+            if (!handlers->transferUpload) {
+                co_return notFound();
+            }
+            co_return co_await handlers->transferUpload(*id, request);
+        }
+    }
+    if (!post) {
+        co_return methodNotAllowed();
+    }
+    if (path == u"/api/v1/pair"_s || path == u"/api/v1/pair/code"_s) {
+        auto parsed = co_await _parse(request, path == u"/api/v1/pair"_s ? PairBy::token : PairBy::code);
+        if (auto *failure = std::get_if<PairingHttpResponse>(&parsed)) {
             co_return *failure;
         }
-        if (!handler) {
+        if (!handlers->pair) {
             co_return notFound();
         }
-        co_return co_await handler(std::get<Json>(std::move(read)), extra...);
-    };
-    const auto withId = [](const auto &handler, const QString &id) -> QCoro::Task<PairingHttpResponse> {
-        if (!handler) {
-            co_return notFound();
-        }
-        co_return co_await handler(id);
-    };
+        co_return co_await handlers->pair(std::get<PairingClientRequest>(std::move(parsed)));
+    }
+    if (path == u"/api/v1/transfer/offer"_s) {
+        co_return co_await readJsonThen(request, withClient(handlers->transferOffer, client));
+    }
+    co_return notFound();
+}
 
+QCoro::Task<HttpResponse> PairingHttpServer::_handle(HttpRequest &request)
+{
+    std::optional<QString> failure;
     try {
-        PairingHttpResponse response;
-        std::optional<QString> id;
-        if ((get || post) && path == u"/api/v1/discover"_s) {
-            qCDebug(lcHttp).noquote() << u"discovery HTTP from "_s + _lanClientIp(request);
-            Json body = handlers->discoverBody ? handlers->discoverBody() : Json{{"success", false}};
-            const bool ok = body.value("success", false);
-            response = {ok ? 200 : 503, std::move(body)};
-        } else if (post && path == u"/api/v1/unpair"_s) {
-            response = co_await withJson(handlers->unpair);
-        } else if (post && path == u"/api/v1/pair/invite/accept"_s) {
-            response = co_await withJson(handlers->inviteAccept);
-        } else if (post && path == u"/api/v1/pair/invite/reject"_s) {
-            response = co_await withJson(handlers->inviteReject);
-        } else if (post && path == u"/api/v1/pair/request"_s) {
-            response = co_await withJson(handlers->incomingPairRequest, _lanClientIp(request));
-        } else if (get && (id = capture(pairRequestStatus, path))) {
-            response = co_await withId(handlers->pairRequestStatus, *id);
-        } else if (post && (id = capture(transferCancel, path))) {
-            qCDebug(lcHttp).noquote() << u"transfer cancel requested for "_s + *id;
-            response = co_await withId(handlers->transferCancel, *id);
-        } else if (post && (id = capture(transferPause, path))) {
-            qCDebug(lcHttp).noquote() << u"transfer pause requested for "_s + *id;
-            response = co_await withId(handlers->transferPause, *id);
-        } else if (post && (id = capture(transferResume, path))) {
-            qCDebug(lcHttp).noquote() << u"transfer resume requested for "_s + *id;
-            response = co_await withId(handlers->transferResume, *id);
-        } else if (get && (id = capture(transferStatus, path))) {
-            response = co_await withId(handlers->transferStatus, *id);
-        } else if (post && (id = capture(transferData, path))) {
-            qCDebug(lcHttp).noquote() << u"file upload started for transfer "_s + *id;
-            response =
-                handlers->transferUpload ? co_await handlers->transferUpload(*id, request) : notFound();
-        } else if (!post) {
-            response = methodNotAllowed();
-        } else if (path == u"/api/v1/pair"_s || path == u"/api/v1/pair/code"_s) {
-            auto parsed = co_await _parse(request, path == u"/api/v1/pair"_s ? PairBy::token : PairBy::code);
-            if (auto *failure = std::get_if<PairingHttpResponse>(&parsed)) {
-                response = *failure;
-            } else {
-                response = handlers->pair
-                               ? co_await handlers->pair(std::get<PairingClientRequest>(std::move(parsed)))
-                               : notFound();
-            }
-        } else if (path == u"/api/v1/transfer/offer"_s) {
-            response = co_await withJson(handlers->transferOffer, _lanClientIp(request));
-        } else {
-            response = notFound();
-        }
+        const PairingHttpResponse response = co_await dispatch(request);
         co_return _write(response);
     } catch (const std::exception &error) {
-        qCDebug(lcHttp).noquote() << u"request handling failed: "_s + QString::fromUtf8(error.what());
+        failure = QString::fromUtf8(error.what());
     }
+    qCDebug(lcHttp).noquote() << u"request handling failed: "_s + failure.value_or(QString());
     co_return _write(PairingHttpResponse::error(500, "internal_error"));
 }
 

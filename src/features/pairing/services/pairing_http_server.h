@@ -69,6 +69,11 @@ public:
     static QString decodePathSegment(const QString &segment);
 
 private:
+    QCoro::Task<PairingHttpResponse> dispatch(HttpRequest &request);
+    static QCoro::Task<PairingHttpResponse>
+    readJsonThen(HttpRequest &request, std::function<QCoro::Task<PairingHttpResponse>(Json)> then);
+    static QCoro::Task<PairingHttpResponse> withId(const PairingHttpHandlers::IdHandler &handler, QString id);
+
     std::unique_ptr<HttpServer> _server;
     std::optional<int> _boundPort;
     std::shared_ptr<PairingHttpHandlers> _handlers;
