@@ -56,7 +56,7 @@ QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::loadOrCreate() const
         }
     }
     const DesktopIdentity created(generateUuidV4(), defaultDisplayName());
-    qCInfo(lcPlatform) << "created device identity" << created.deviceId();
+    qCDebug(lcPlatform) << "created device identity" << created.deviceId();
     co_return write(created);
 }
 

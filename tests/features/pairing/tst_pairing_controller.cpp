@@ -1,0 +1,517 @@
+// The pairing hub with its real HTTP server on loopback: start, pairing by token and by code,
+// unpairing both ways, restore, settings, and the busy-port case. Runs in its own network namespace.
+#include "core/http/http_server.h"
+#include "core/platform/save_folder_service.h"
+#include "features/pairing/pairing_controller.h"
+#include "support/raw_http_client.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray pairBody(const char *deviceId, const char *secretKey, const QString &secret)
+{
+    Json body{{"phoneDeviceId", deviceId}, {"phoneName", "Pixel 8"}, {"platform", "android"}};
+    body[secretKey] = secret.toStdString();
+    return QByteArray::fromStdString(body.dump());
+}
+
+} // namespace
+
+class TestPairingController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QDateTime _now;
+    SaveFolderService _saveFolder;
+    std::unique_ptr<PairingController> _controller;
+
+    QString file(const QString &name) const { return QDir(_dir->path()).filePath(name); }
+
+    void writeSettings(int preferredPort)
+    {
+        writeAll(file(u"connection_settings.json"_s),
+                 "{\"preferredPort\": " + QByteArray::number(preferredPort) + "}");
+    }
+
+    void writePairedPhone(const char *deviceId, const char *ip = "127.0.0.1")
+    {
+        writeAll(file(u"connected_phone.json"_s),
+                 QByteArray("{\"deviceId\":\"") + deviceId +
+                     "\",\"name\":\"Old Phone\",\"platform\":\"android\","
+                     "\"ipAddress\":\"" +
+                     ip + "\",\"port\":5656,\"connectedAt\":\"2024-01-02T03:04:05.000Z\"}");
+    }
+
+    PairingController &start()
+    {
+        const QString folder = _dir->path();
+        PairingController::Environment environment;
+        environment.supportDirectory = [folder] {
+            return folder;
+        };
+        environment.interfaces = [] {
+            return QList<NetworkInterfaceInfo>{{u"eth0"_s, {u"192.168.1.5"_s}}};
+        };
+        environment.hostName = [] {
+            return u"studio"_s;
+        };
+        environment.clock = [this] {
+            return _now;
+        };
+        _controller = std::make_unique<PairingController>(_saveFolder, environment);
+        await(_controller->start());
+        return *_controller;
+    }
+
+    RawResponse post(const QByteArray &path, const QByteArray &body)
+    {
+        RawHttpClient client;
+        if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort())))) {
+            return {};
+        }
+        client.send(request("POST", path, body));
+        return await(client.read()).value_or(RawResponse{});
+    }
+
+    QString errorOf(const RawResponse &response) const
+    {
+        const Json json = response.json();
+        return json.contains("error") ? jtext(json["error"]) : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        _now = QDateTime(QDate(2025, 6, 1), QTime(12, 0));
+        writeSettings(0);
+    }
+    void cleanup()
+    {
+        if (_controller) {
+            _controller->dispose();
+        }
+        _controller.reset();
+        _dir.reset();
+    }
+
+    void startServesDiscover()
+    {
+        PairingController &controller = start();
+        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QVERIFY(controller.isServerListening());
+        QVERIFY(controller.isTicking());
+        QVERIFY(controller.session());
+        QCOMPARE(controller.session()->port(), controller.advertisedPort());
+        await(controller.start()); // a second start does nothing
+
+        RawHttpClient client;
+        QVERIFY(await(client.connect(static_cast<quint16>(controller.advertisedPort()))));
+        client.send(request("GET", "/api/v1/discover"));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        const Json expected{{"success", true},
+                            {"desktopDeviceId", controller.identity()->deviceId().toStdString()},
+                            {"desktopName", "studio"},
+                            {"protocolVersion", 1},
+                            {"port", controller.advertisedPort()},
+                            {"ip", "192.168.1.5"},
+                            {"platform", "windows"},
+                            {"role", "desktop"},
+                            {"pairedPhoneId", ""}};
+        QCOMPARE(response->body, QByteArray::fromStdString(expected.dump()));
+    }
+
+    void sessionAndQrPayload()
+    {
+        PairingController &controller = start();
+        const PairingSession &session = *controller.session();
+        QCOMPARE(session.code().size(), 6);
+        QCOMPARE(session.token().size(), 43);
+        QCOMPARE(session.expiresAt(), _now.addSecs(180));
+        const Json qr = Json::parse(controller.qrPayload().toStdString());
+        std::vector<std::string> keys;
+        for (const auto &item : qr.items()) {
+            keys.push_back(item.key());
+        }
+        QCOMPARE(keys, (std::vector<std::string>{"v", "id", "name", "ip", "port", "token", "exp"}));
+        QCOMPARE(jtext(qr["ip"]), u"192.168.1.5"_s);
+        QCOMPARE(qr["exp"].get<qint64>(), _now.addSecs(180).toSecsSinceEpoch());
+        QVERIFY(!controller.qrPayload().contains(u' '));
+        QCOMPARE(controller.remaining(), 180s);
+        _now = _now.addSecs(180);
+        QVERIFY(!session.isExpired(_now)); // still valid at the very moment of expiry
+        QVERIFY(session.isExpired(_now.addMSecs(1)));
+        _now = _now.addSecs(10);
+        QCOMPARE(controller.remaining(), 0ms);
+    }
+
+    void pairing_data()
+    {
+        QTest::addColumn<QString>("setup"); // "", "expired", "paired-other", "paired-same"
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("secret"); // "TOKEN", "CODE", " CODE ", "12345", "wrong"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("token") << QString() << QByteArray("/api/v1/pair") << u"TOKEN"_s << 200 << QString();
+        QTest::newRow("code") << QString() << QByteArray("/api/v1/pair/code") << u"CODE"_s << 200
+                              << QString();
+        QTest::newRow("code with spaces")
+            << QString() << QByteArray("/api/v1/pair/code") << u" CODE "_s << 200 << QString();
+        QTest::newRow("five digits") << QString() << QByteArray("/api/v1/pair/code") << u"12345"_s << 401
+                                     << u"invalid_or_expired_code"_s;
+        QTest::newRow("wrong token") << QString() << QByteArray("/api/v1/pair") << u"wrong"_s << 401
+                                     << u"invalid_or_expired_token"_s;
+        QTest::newRow("expired code") << u"expired"_s << QByteArray("/api/v1/pair/code") << u"CODE"_s << 401
+                                      << u"invalid_or_expired_code"_s;
+        QTest::newRow("expired token") << u"expired"_s << QByteArray("/api/v1/pair") << u"TOKEN"_s << 401
+                                       << u"invalid_or_expired_token"_s;
+        QTest::newRow("another phone is paired")
+            << u"paired-other"_s << QByteArray("/api/v1/pair") << u"TOKEN"_s << 409 << u"already_paired"_s;
+        QTest::newRow("the paired phone again")
+            << u"paired-same"_s << QByteArray("/api/v1/pair") << u"wrong"_s << 200 << QString();
+    }
+    void pairing()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, secret);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        if (setup == u"paired-other"_s) {
+            writePairedPhone("other-phone");
+        } else if (setup == u"paired-same"_s) {
+            writePairedPhone("p1");
+        }
+        PairingController &controller = start();
+        if (setup == u"expired"_s) {
+            _now = _now.addSecs(181);
+        }
+        const PairingSession session = *controller.session();
+        secret.replace(u"TOKEN"_s, session.token()).replace(u"CODE"_s, session.code());
+        const char *key = path.endsWith("/code") ? "code" : "token";
+        const RawResponse response = post(path, pairBody("p1", key, secret));
+        QCOMPARE(response.status, status);
+        QCOMPARE(errorOf(response), error);
+        if (status != 200) {
+            QCOMPARE(controller.status(),
+                     setup.startsWith(u"paired"_s) ? ConnectionStatus::connected : ConnectionStatus::waiting);
+            return;
+        }
+        QCOMPARE(response.body, QByteArray::fromStdString(Json{
+                                    {"success", true},
+                                    {"desktopDeviceId", controller.identity()->deviceId().toStdString()},
+                                    {"desktopName", "studio"},
+                                    {"protocolVersion", 1}}.dump()));
+        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.connectedDevice()->deviceId(), u"p1"_s);
+        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
+        QVERIFY(controller.session()->isExpired(_now));
+        if (setup == u"paired-same"_s) {
+            QCOMPARE(controller.connectedDevice()->connectedAt(),
+                     QDateTime::fromString(u"2024-01-02T03:04:05.000Z"_s, Qt::ISODateWithMs).toLocalTime());
+        } else {
+            QCOMPARE(controller.connectedDevice()->connectedAt(), _now);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(file(u"connected_phone.json"_s)).contains("\"p1\""), 5000);
+    }
+
+    void sameTokenRightAfterPairingIsRefused()
+    {
+        PairingController &controller = start();
+        const QString token = controller.session()->token();
+        QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", token)).status, 200);
+        const RawResponse second = post("/api/v1/pair", pairBody("p2", "token", token));
+        QCOMPARE(second.status, 409);
+        QCOMPARE(errorOf(second), u"already_paired"_s);
+        QCOMPARE(controller.connectedDevice()->deviceId(), u"p1"_s);
+    }
+
+    void guessingRenewsTheSession()
+    {
+        PairingController &controller = start();
+        const PairingSession original = *controller.session();
+        const QString wrong = original.code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+        for (int attempt = 1; attempt < PairingController::kMaxFailedPairAttempts; ++attempt) {
+            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+            QCOMPARE(controller.session()->token(), original.token());
+        }
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+        QVERIFY(controller.session()->token() != original.token());
+        // The old code no longer works; the new one does.
+        const RawResponse old = post("/api/v1/pair", pairBody("p1", "token", original.token()));
+        QCOMPARE(old.status, 401);
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
+    }
+
+    void unpairFromThePhone()
+    {
+        PairingController &controller = start();
+        QCOMPARE(jtext(post("/api/v1/unpair", "{}").json()["status"]), u"already_disconnected"_s);
+        QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", controller.session()->token())).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(u"connected_phone.json"_s)), 5000);
+
+        const RawResponse wrong = post("/api/v1/unpair", "{}");
+        QCOMPARE(wrong.status, 403);
+        QCOMPARE(errorOf(wrong), u"wrong_device"_s);
+        QCOMPARE(controller.status(), ConnectionStatus::connected);
+
+        const QString endedToken = controller.session()->token();
+        const RawResponse right = post("/api/v1/unpair", R"({"deviceId":" p1 "})");
+        QCOMPARE(right.status, 200);
+        QCOMPARE(jtext(right.json()["status"]), u"disconnected"_s);
+        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QVERIFY(!controller.connectedDevice());
+        QVERIFY(!QFile::exists(file(u"connected_phone.json"_s)));
+        QVERIFY(controller.session()->token() != endedToken);
+        QVERIFY(!controller.session()->isExpired(_now));
+    }
+
+    void disconnectTellsThePhone()
+    {
+        // The phone's API listens on 5656: only possible in this test's own namespace.
+        QStringList received;
+        HttpServer phone([&received](HttpRequest &request) -> QCoro::Task<HttpResponse> {
+            QByteArray body;
+            while (auto chunk = co_await request.body->next()) {
+                body += *chunk;
+            }
+            received.append(request.method + u' ' + request.path + u' ' + QString::fromUtf8(body));
+            co_return HttpResponse{200, "application/json", R"({"success":true})"};
+        });
+        if (!phone.listen(5656)) {
+            QSKIP("port 5656 is taken here; run inside the test's network namespace");
+        }
+        writePairedPhone("p1", "127.0.0.1");
+        PairingController &controller = start();
+        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        await(controller.disconnect());
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first(),
+                 u"POST /api/v1/unpair {\"deviceId\":\"%1\"}"_s.arg(controller.identity()->deviceId()));
+        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QVERIFY(!QFile::exists(file(u"connected_phone.json"_s)));
+    }
+
+    void silentPhoneDelaysDisconnectAtMostTwoSeconds()
+    {
+        QTcpServer silent; // accepts and never answers
+        if (!silent.listen(QHostAddress::AnyIPv4, 5656)) {
+            QSKIP("port 5656 is taken here; run inside the test's network namespace");
+        }
+        writePairedPhone("p1", "127.0.0.1");
+        PairingController &controller = start();
+        QElapsedTimer timer;
+        timer.start();
+        await(controller.disconnect());
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+    }
+
+    void pairingIsRestoredAfterRestart()
+    {
+        start();
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", _controller->session()->code())).status,
+                 200);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(u"connected_phone.json"_s)), 5000);
+        const ConnectedDevice paired = *_controller->connectedDevice();
+        _controller->dispose();
+        _controller.reset();
+
+        PairingController &again = start();
+        QCOMPARE(again.status(), ConnectionStatus::connected);
+        QCOMPARE(again.connectedDevice()->deviceId(), paired.deviceId());
+        QCOMPARE(again.connectedDevice()->connectedAt(), paired.connectedAt());
+    }
+
+    void tickerRenewsOnlyWhileUnpaired_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("no phone: renewed") << false;
+        QTest::newRow("phone paired: kept") << true;
+    }
+    void tickerRenewsOnlyWhileUnpaired()
+    {
+        QFETCH(bool, paired);
+        if (paired) {
+            writePairedPhone("p1");
+        }
+        PairingController &controller = start();
+        const QString token = controller.session()->token();
+        _now = _now.addSecs(181);
+        QSignalSpy changed(&controller, &PairingController::changed);
+        QTest::qWait(1300); // one tick
+        QCOMPARE(controller.session()->token() != token, !paired);
+        QCOMPARE(changed.isEmpty(), paired);
+    }
+
+    void preferredPortIsBounded_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("listening");
+        QTest::newRow("70000") << 70000 << 65535;
+        QTest::newRow("-3") << -3 << 1;
+    }
+    void preferredPortIsBounded()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, listening);
+        writeSettings(stored);
+        PairingController &controller = start();
+        if (!controller.isServerListening()) {
+            QSKIP("cannot listen on that port here; run inside the test's network namespace as root");
+        }
+        QCOMPARE(controller.advertisedPort(), listening);
+    }
+
+    void busyPort_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("nothing paired: error") << false;
+        QTest::newRow("phone paired: warning") << true;
+    }
+    void busyPort()
+    {
+        QFETCH(bool, paired);
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::AnyIPv4, 0));
+        const int port = other.serverPort();
+        writeSettings(port);
+        if (paired) {
+            writePairedPhone("p1");
+        }
+        PairingController &controller = start();
+        QVERIFY(!controller.isServerListening());
+        QVERIFY(controller.isTicking());
+        QVERIFY(controller.session());
+        if (paired) {
+            QCOMPARE(controller.status(), ConnectionStatus::connected);
+            QCOMPARE(
+                *controller.errorMessage(),
+                u"Port %1 is already in use (another Kestrelink window). Close the extra window if you need "
+                u"QR / new pairing. This phone stays connected."_s.arg(port));
+        } else {
+            QCOMPARE(controller.status(), ConnectionStatus::error);
+            QVERIFY(controller.errorMessage()->startsWith(
+                u"Could not listen on port %1. Close the other app using it, or allow Kestrelink through the "
+                u"firewall. ("_s.arg(port)));
+        }
+    }
+
+    void applyValidation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ftpEnabled");
+        QTest::addColumn<QString>("ftpPassword");
+        QTest::addColumn<int>("ftpPort");
+        QTest::addColumn<QString>("ftpUsername");
+        QTest::addColumn<int>("preferredPort");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank name") << u"  "_s << false << QString() << 2121 << u"k"_s << 0
+                                    << u"Device display name cannot be empty."_s;
+        QTest::newRow("port 0") << u"Desk"_s << false << QString() << 2121 << u"k"_s << 0
+                                << u"Preferred port must be between 1 and 65535."_s;
+        QTest::newRow("ftp port 0") << u"Desk"_s << true << u"pw"_s << 0 << u"k"_s << 6000
+                                    << u"FTP port must be between 1 and 65535."_s;
+        QTest::newRow("ftp user blank") << u"Desk"_s << true << u"pw"_s << 2121 << u" "_s << 6000
+                                        << u"FTP username is required when FTP is enabled."_s;
+        QTest::newRow("ftp password empty") << u"Desk"_s << true << QString() << 2121 << u"k"_s << 6000
+                                            << u"FTP password is required when FTP is enabled."_s;
+        QTest::newRow("ftp port equals preferred")
+            << u"Desk"_s << true << u"pw"_s << 6000 << u"k"_s << 6000
+            << u"FTP port must be different from the preferred pairing port."_s;
+    }
+    void applyValidation()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ftpEnabled);
+        QFETCH(QString, ftpPassword);
+        QFETCH(int, ftpPort);
+        QFETCH(QString, ftpUsername);
+        QFETCH(int, preferredPort);
+        QFETCH(QString, message);
+        PairingController &controller = start();
+        const auto answer = await(controller.applyConnectionSettings(
+            name, true, ftpEnabled, ftpPassword, ftpPort, ftpUsername, preferredPort, true));
+        QCOMPARE(answer.value_or(QString()), message);
+    }
+
+    void applyMovesServerAndPersists()
+    {
+        PairingController &controller = start();
+        QTcpServer probe; // find a free port to move to
+        QVERIFY(probe.listen(QHostAddress::AnyIPv4, 0));
+        const int newPort = probe.serverPort();
+        probe.close();
+        const QString oldToken = controller.session()->token();
+        // FTP off: an empty password and a port equal to the preferred one are fine.
+        QCOMPARE(await(controller.applyConnectionSettings(u" Office "_s, false, false, QString(), newPort,
+                                                          u""_s, newPort, false)),
+                 std::nullopt);
+        QCOMPARE(controller.advertisedPort(), newPort);
+        QVERIFY(controller.session()->token() != oldToken);
+        QCOMPARE(controller.identity()->deviceName(), u"Office"_s);
+        const auto stored = jsonfile::readObject(file(u"connection_settings.json"_s));
+        QVERIFY(stored);
+        QCOMPARE((*stored)["preferredPort"].get<int>(), newPort);
+        QCOMPARE((*stored)["requireConfirmation"].get<bool>(), false);
+        QCOMPARE((*stored)["discoveryVisible"].get<bool>(), false);
+        // The same port again keeps the session.
+        const QString token = controller.session()->token();
+        QCOMPARE(await(controller.applyConnectionSettings(u"Office"_s, true, false, QString(), 2121, u"k"_s,
+                                                          newPort, true)),
+                 std::nullopt);
+        QCOMPARE(controller.session()->token(), token);
+    }
+
+    void applyToBusyPortPutsSettingsBack()
+    {
+        PairingController &controller = start();
+        const int before = controller.advertisedPort();
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::AnyIPv4, 0));
+        const auto answer = await(controller.applyConnectionSettings(u"Desk"_s, true, false, QString(), 2121,
+                                                                     u"k"_s, other.serverPort(), true));
+        QVERIFY(answer);
+        QVERIFY(answer->startsWith(u"Could not apply settings: "_s));
+        QVERIFY(controller.isServerListening());
+        QCOMPARE(controller.connectionSettings().preferredPort(), 0);
+        QVERIFY(controller.advertisedPort() > 0);
+        Q_UNUSED(before);
+    }
+
+    void portFromBody_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("fallback");
+        QTest::addColumn<int>("port");
+        QTest::newRow("integer") << QByteArray(R"({"port":6000})") << 7000 << 6000;
+        QTest::newRow("text") << QByteArray(R"({"port":"5660"})") << 7000 << 5660;
+        QTest::newRow("zero") << QByteArray(R"({"port":0})") << 7000 << 7000;
+        QTest::newRow("too large") << QByteArray(R"({"port":70000})") << 7000 << 7000;
+        QTest::newRow("not a number") << QByteArray(R"({"port":"x"})") << 7000 << 7000;
+        QTest::newRow("missing, no fallback") << QByteArray(R"({})") << 0 << 5656;
+    }
+    void portFromBody()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, fallback);
+        QFETCH(int, port);
+        QCOMPARE(PairingController::_portFromBody(Json::parse(body.toStdString()), fallback), port);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPairingController)
+#include "tst_pairing_controller.moc"
