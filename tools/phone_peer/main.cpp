@@ -1,0 +1,63 @@
+#include "phone_peer.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// A plain function rather than a lambda: its frame holds its own copies of what it needs.
+QCoro::Task<> runAndExit(PhonePeer &peer, QString command, PhonePeer::Options options, int &exitCode)
+{
+    exitCode = co_await peer.run(command, std::move(options));
+    QCoreApplication::exit(exitCode);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "%s", qPrintable(PhonePeer::usage()));
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    PhonePeer::Options options;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        const QString &flag = args[i];
+        const QString &value = args[i + 1];
+        if (flag == QStringLiteral("--host")) {
+            options.host = value;
+            options.hostGiven = true;
+        } else if (flag == QStringLiteral("--port")) {
+            options.port = value.toInt();
+        } else if (flag == QStringLiteral("--device-id")) {
+            options.deviceId = value;
+        } else if (flag == QStringLiteral("--name")) {
+            options.name = value;
+        } else if (flag == QStringLiteral("--platform")) {
+            options.platform = value;
+        } else if (flag == QStringLiteral("--code")) {
+            options.code = value;
+        } else if (flag == QStringLiteral("--token")) {
+            options.token = value;
+        } else if (flag == QStringLiteral("--qr")) {
+            options.qr = value;
+        } else {
+            std::fprintf(stderr, "phone_peer: unknown option %s\n%s", qPrintable(flag),
+                         qPrintable(PhonePeer::usage()));
+            return 2;
+        }
+    }
+    if (args.size() % 2 != 0) {
+        std::fprintf(stderr, "phone_peer: %s needs a value\n", qPrintable(args.last()));
+        return 2;
+    }
+
+    PhonePeer peer;
+    int exitCode = 1;
+    QTimer::singleShot(0, &app, [&] { runAndExit(peer, command, options, exitCode); });
+    QCoreApplication::exec();
+    return exitCode;
+}
