@@ -18,7 +18,9 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
         std::make_unique<SaveFolderService>([theme]() -> QCoro::Task<std::optional<QString>> {
             co_return theme ? theme->customSaveFolder() : std::nullopt;
         });
-    _pairingController = std::make_unique<PairingController>(*_saveFolderService, std::move(environment));
+    _receivedFilesStore = std::make_unique<ReceivedFilesStore>(*_saveFolderService);
+    _pairingController = std::make_unique<PairingController>(*_receivedFilesStore, *_saveFolderService,
+                                                             std::move(environment));
     _pairingController->onFileReceived = [theme](const QString &fileName) {
         if (theme) {
             theme->notifyTransferReceived(fileName);
@@ -29,6 +31,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
     auto &services = AppServices::current();
     services.themeController = _themeController.get();
     services.pairingController = _pairingController.get();
+    services.receivedFilesStore = _receivedFilesStore.get();
     services.appTheme = _appTheme.get();
 }
 
@@ -73,6 +76,10 @@ QCoro::Task<> KestrelinkApp::bootstrap()
     if (!self || _disposed) {
         co_return;
     }
+    co_await _receivedFilesStore->start();
+    if (!self || _disposed) {
+        co_return;
+    }
     co_await _pairingController->start();
     if (!self || _disposed) {
         co_return;
@@ -89,6 +96,7 @@ void KestrelinkApp::dispose()
     _disposed = true;
     _themeController->dispose();
     _pairingController->dispose();
+    QObject::disconnect(_receivedFilesStore.get(), nullptr, nullptr, nullptr);
     qCDebug(lcApp) << "services disposed";
     Q_EMIT disposed();
 }

@@ -4,6 +4,7 @@
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/settings/theme_controller.h"
+#include "features/transfer/services/received_files_store.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,11 +30,12 @@ public:
 
     // Loads the window and starts the start-up sequence. False when the window could not be loaded.
     bool start();
-    // Disposes the services in order: settings holder, pairing controller. Runs once.
+    // Disposes the services in order: settings holder, pairing controller, received files. Runs once.
     void dispose();
 
     ThemeController &themeController() { return *_themeController; }
     SaveFolderService &saveFolderService() { return *_saveFolderService; }
+    ReceivedFilesStore &receivedFilesStore() { return *_receivedFilesStore; }
     PairingController &pairingController() { return *_pairingController; }
     QQuickWindow *window() const;
     bool isBootstrapped() const { return _bootstrapped; }
@@ -48,6 +50,7 @@ private:
 
     std::unique_ptr<ThemeController> _themeController;
     std::unique_ptr<SaveFolderService> _saveFolderService;
+    std::unique_ptr<ReceivedFilesStore> _receivedFilesStore;
     std::unique_ptr<PairingController> _pairingController;
     std::unique_ptr<AppTheme> _appTheme;
     std::unique_ptr<QQmlApplicationEngine> _engine;

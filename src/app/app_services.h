@@ -8,6 +8,7 @@ namespace kestrelink {
 class ThemeController;
 class PairingController;
 class AppTheme;
+class ReceivedFilesStore;
 
 // The application's long-lived services as QML reaches them. The application object fills this in
 // before it loads any QML and clears it when it disposes the services.
@@ -15,6 +16,7 @@ struct AppServices {
     QPointer<ThemeController> themeController;
     QPointer<PairingController> pairingController;
     QPointer<AppTheme> appTheme;
+    QPointer<ReceivedFilesStore> receivedFilesStore;
 
     static AppServices &current();
 

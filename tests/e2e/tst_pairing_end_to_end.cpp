@@ -45,7 +45,8 @@ class TestPairingEndToEnd : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    SaveFolderService _saveFolder;
+    std::unique_ptr<SaveFolderService> _saveFolder;
+    std::unique_ptr<ReceivedFilesStore> _received;
 
     std::unique_ptr<PairingController> startDesktop()
     {
@@ -57,7 +58,11 @@ class TestPairingEndToEnd : public QObject {
         environment.interfaces = [] {
             return QList<NetworkInterfaceInfo>{};
         };
-        auto controller = std::make_unique<PairingController>(_saveFolder, environment);
+        const QString inbox = QDir(folder).filePath(u"inbox"_s);
+        _saveFolder = std::make_unique<SaveFolderService>(
+            [inbox]() -> QCoro::Task<std::optional<QString>> { co_return inbox; });
+        _received = std::make_unique<ReceivedFilesStore>(*_saveFolder, [folder] { return folder; });
+        auto controller = std::make_unique<PairingController>(*_received, *_saveFolder, environment);
         await(controller->start());
         return controller;
     }

@@ -105,7 +105,8 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
             _parser->feed(_input);
             continue;
         }
-        if (!co_await readMore(Clock::now() + _timeouts.idle)) {
+        const bool more = co_await readMore(Clock::now() + _timeouts.idle);
+        if (!more) {
             co_return std::nullopt;
         }
     }
@@ -117,8 +118,13 @@ QCoro::Task<> HttpConnection::run()
     bool first = true;
     while (_socket.state() == QAbstractSocket::ConnectedState) {
         // Between requests: wait for the next one to begin.
-        if (!first && _input.isEmpty() && !co_await readMore(Clock::now() + _timeouts.idle)) {
-            break;
+        // (Awaits stand as statements of their own throughout: with GCC 12 an awaited task inside a
+        // condition can leak its frame.)
+        if (!first && _input.isEmpty()) {
+            const bool arrived = co_await readMore(Clock::now() + _timeouts.idle);
+            if (!arrived) {
+                break;
+            }
         }
         first = false;
         _parser = std::make_unique<HttpRequestParser>();
@@ -134,7 +140,8 @@ QCoro::Task<> HttpConnection::run()
             if (_parser->isHeaderDone()) {
                 break;
             }
-            if (!co_await readMore(headerDeadline)) {
+            const bool more = co_await readMore(headerDeadline);
+            if (!more) {
                 headerFailed = true;
                 break;
             }
@@ -164,7 +171,8 @@ QCoro::Task<> HttpConnection::run()
         // A body the handler did not read to its end leaves the stream mid-request: close after
         // the answer rather than guess where the next request starts.
         const bool keepAlive = wantsKeepAlive && !_bodyCancelled && isComplete();
-        if (!co_await write(serialize(response, keepAlive)) || !keepAlive) {
+        const bool written = co_await write(serialize(response, keepAlive));
+        if (!written || !keepAlive) {
             break;
         }
     }

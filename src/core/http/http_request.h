@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 namespace kestrelink {
@@ -21,6 +22,9 @@ public:
     virtual bool isComplete() const = 0;
     // Stop reading: the rest of the body is not wanted, and the connection closes after the answer.
     virtual void cancel() = 0;
+
+    // The rest of the body in one piece; none, with reading stopped, once it grows past `limit`.
+    QCoro::Task<std::optional<QByteArray>> readAll(qsizetype limit = std::numeric_limits<qsizetype>::max());
 };
 
 // One parsed request: method, target, header fields, the peer's address and the body stream.

@@ -21,14 +21,15 @@ namespace {
 constexpr std::chrono::seconds kTickInterval{1};
 }
 
-PairingController::PairingController(SaveFolderService &saveFolderService, Environment environment,
+PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
+                                     SaveFolderService &saveFolderService, Environment environment,
                                      QObject *parent)
     : QObject(parent), _secrets(SecretStore::kService, this),
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
       _connectedDeviceStore(environment.supportDirectory),
       _settingsStore(_secrets, environment.supportDirectory),
-      _addressResolver(std::move(environment.interfaces)), _saveFolderService(saveFolderService),
-      _clock(std::move(environment.clock))
+      _addressResolver(std::move(environment.interfaces)), _receivedFilesStore(receivedFilesStore),
+      _saveFolderService(saveFolderService), _clock(std::move(environment.clock))
 {
     _ticker.setInterval(kTickInterval);
     connect(&_ticker, &QTimer::timeout, this, &PairingController::tick);
@@ -110,6 +111,10 @@ QCoro::Task<> PairingController::start()
                     u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
                     u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort);
             }
+            co_await _receivedFilesStore.start();
+            if (!self) {
+                co_return;
+            }
             try {
                 co_await applyFtpServer();
             } catch (const SocketError &) {
@@ -130,6 +135,10 @@ QCoro::Task<> PairingController::start()
         }
         _createSession();
         co_await restorePairedPhone();
+        if (!self) {
+            co_return;
+        }
+        co_await _receivedFilesStore.start();
         if (!self) {
             co_return;
         }
@@ -177,11 +186,30 @@ PairingHttpHandlers PairingController::routeHandlers()
         }
         co_return co_await self->_handleUnpair(std::move(body));
     };
-    handlers.transferStatus = [self](QString id) -> QCoro::Task<PairingHttpResponse> {
+    using IdOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(QString);
+    const auto byId = [self](IdOperation operation) {
+        return [self, operation](QString id) -> QCoro::Task<PairingHttpResponse> {
+            if (!self) {
+                co_return PairingHttpResponse::error(503, "unavailable");
+            }
+            co_return co_await (self.data()->*operation)(std::move(id));
+        };
+    };
+    handlers.transferStatus = byId(&PairingController::_handleTransferStatus);
+    handlers.transferPause = byId(&PairingController::_handleTransferPause);
+    handlers.transferResume = byId(&PairingController::_handleTransferResume);
+    handlers.transferCancel = byId(&PairingController::_handleTransferCancel);
+    handlers.transferOffer = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
-        co_return co_await self->_handleTransferStatus(std::move(id));
+        co_return co_await self->_handleTransferOffer(std::move(body), std::move(clientIp));
+    };
+    handlers.transferUpload = [self](QString id, HttpRequest &request) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return co_await self->_handleTransferUpload(std::move(id), request);
     };
     return handlers;
 }
@@ -376,18 +404,6 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body)
     qCDebug(lcPairing).noquote() << u"peer requested unpair from "_s + _connectedDevice->name();
     co_await _clearLocalConnection();
     co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "disconnected"}}};
-}
-
-QCoro::Task<PairingHttpResponse> PairingController::_handleTransferStatus(QString transferId)
-{
-    // No transfer runs yet in this build; ids this controller turned away are still told apart.
-    const char *status = "unknown";
-    if (_cancelledTransferId == transferId) {
-        status = "cancelled";
-    } else if (_declinedTransferId == transferId) {
-        status = "declined";
-    }
-    co_return PairingHttpResponse{200, Json{{"success", true}, {"status", status}}};
 }
 
 QCoro::Task<> PairingController::_clearLocalConnection()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/http_request.h"
 #include "core/networking/lan_address_resolver.h"
 #include "core/platform/device_identity_store.h"
 #include "core/platform/save_folder_service.h"
@@ -15,6 +16,8 @@
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
 #include "features/pairing/services/pairing_session_factory.h"
+#include "features/transfer/models/incoming_file_transfer.h"
+#include "features/transfer/services/received_files_store.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -64,10 +67,15 @@ public:
     static constexpr std::chrono::seconds kHttpConnectTimeout{4};
     static constexpr std::chrono::seconds kHttpResponseTimeout{6};
 
-    PairingController(SaveFolderService &saveFolderService, Environment environment,
-                      QObject *parent = nullptr);
-    explicit PairingController(SaveFolderService &saveFolderService, QObject *parent = nullptr)
-        : PairingController(saveFolderService, Environment{}, parent)
+    // Files under this size count as small for the "hide completions" preference.
+    static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kProgressInterval{80};
+
+    PairingController(ReceivedFilesStore &receivedFilesStore, SaveFolderService &saveFolderService,
+                      Environment environment, QObject *parent = nullptr);
+    PairingController(ReceivedFilesStore &receivedFilesStore, SaveFolderService &saveFolderService,
+                      QObject *parent = nullptr)
+        : PairingController(receivedFilesStore, saveFolderService, Environment{}, parent)
     {
     }
 
@@ -95,6 +103,19 @@ public:
     QCoro::Task<> disconnect(bool notifyPeer = true);
 
     const std::optional<PairingSession> &session() const { return _session; }
+    const std::optional<IncomingFileTransfer> &incomingFile() const { return _incomingFile; }
+    bool autoAcceptTransfers() const { return _autoAcceptTransfers; }
+    bool hideCompleteUnder5Mb() const { return _hideCompleteUnder5Mb; }
+
+    // The user's answers to the incoming transfer.
+    Q_INVOKABLE void acceptIncomingFile();
+    Q_INVOKABLE void declineIncomingFile();
+    Q_INVOKABLE void closeIncomingFile();
+    Q_INVOKABLE void minimizeIncomingFile();
+    Q_INVOKABLE void expandIncomingFile();
+    QCoro::Task<> openIncomingSaveFolder();
+    Q_INVOKABLE void setAutoAcceptTransfers(bool value);
+    Q_INVOKABLE void setHideCompleteUnder5Mb(bool value);
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
     bool isServerListening() const { return _apiServer.isListening(); }
@@ -120,6 +141,11 @@ public:
     static PairingHttpResponse _failureResponse(PairingFailureCode code);
     QCoro::Task<PairingHttpResponse> _handleUnpair(Json body);
     QCoro::Task<PairingHttpResponse> _handleTransferStatus(QString transferId);
+    QCoro::Task<PairingHttpResponse> _handleTransferOffer(Json body, QString clientIp);
+    QCoro::Task<PairingHttpResponse> _handleTransferUpload(QString transferId, HttpRequest &request);
+    QCoro::Task<PairingHttpResponse> _handleTransferPause(QString transferId);
+    QCoro::Task<PairingHttpResponse> _handleTransferResume(QString transferId);
+    QCoro::Task<PairingHttpResponse> _handleTransferCancel(QString transferId);
     QCoro::Task<> _clearLocalConnection();
     QCoro::Task<ConnectedDevice> _rememberPhoneEndpoint(QString ip, int port,
                                                         std::optional<QString> deviceId = {},
@@ -152,12 +178,22 @@ private:
     QCoro::Task<> startHttpServer();
     QCoro::Task<> applyFtpServer();
     QCoro::Task<> persistSettings();
+    void persistSettingsDetached();
+    bool isCurrentTransfer(const QString &transferId) const;
+    bool _markIncomingCancelled(const QString &transferId);
+    void _finishIncoming(const QString &transferId, const QString &savedPath);
+    void _publishReceiveProgress(const QString &transferId, qint64 received, const QDateTime &startedAt,
+                                 qint64 offset);
+    bool _isUploadPaused(const QString &transferId) const;
+    bool _isUploadAborted(const QString &transferId) const;
+    void replaceIncoming(std::optional<IncomingFileTransfer> transfer);
 
     SecretStore _secrets;
     FileDeviceIdentityStore _identityStore;
     FileConnectedDeviceStore _connectedDeviceStore;
     FileConnectionSettingsStore _settingsStore;
     LanAddressResolver _addressResolver;
+    ReceivedFilesStore &_receivedFilesStore;
     SaveFolderService &_saveFolderService;
     std::function<QDateTime()> _clock;
     PairingHttpServer _apiServer;
@@ -173,6 +209,7 @@ private:
     QTimer _ticker;
     std::optional<PairingSession> _session;
     int _failedPairAttempts = 0;
+    std::optional<IncomingFileTransfer> _incomingFile;
     std::optional<QString> _declinedTransferId;
     std::optional<QString> _cancelledTransferId;
 

@@ -17,7 +17,11 @@ QCoro::Task<HttpResponse> echo(HttpRequest &request)
 {
     QByteArray body;
     int chunks = 0;
-    while (auto chunk = co_await request.body->next()) {
+    while (true) {
+        auto chunk = co_await request.body->next();
+        if (!chunk) {
+            break;
+        }
         body += *chunk;
         ++chunks;
     }

@@ -32,7 +32,8 @@ class TestPairingController : public QObject {
 
     std::unique_ptr<QTemporaryDir> _dir;
     QDateTime _now;
-    SaveFolderService _saveFolder;
+    std::unique_ptr<SaveFolderService> _saveFolder;
+    std::unique_ptr<ReceivedFilesStore> _received;
     std::unique_ptr<PairingController> _controller;
 
     QString file(const QString &name) const { return QDir(_dir->path()).filePath(name); }
@@ -68,7 +69,11 @@ class TestPairingController : public QObject {
         environment.clock = [this] {
             return _now;
         };
-        _controller = std::make_unique<PairingController>(_saveFolder, environment);
+        const QString inbox = QDir(folder).filePath(u"inbox"_s);
+        _saveFolder = std::make_unique<SaveFolderService>(
+            [inbox]() -> QCoro::Task<std::optional<QString>> { co_return inbox; });
+        _received = std::make_unique<ReceivedFilesStore>(*_saveFolder, [folder] { return folder; });
+        _controller = std::make_unique<PairingController>(*_received, *_saveFolder, environment);
         await(_controller->start());
         return *_controller;
     }
@@ -284,10 +289,7 @@ private Q_SLOTS:
         // The phone's API listens on 5656: only possible in this test's own namespace.
         QStringList received;
         HttpServer phone([&received](HttpRequest &request) -> QCoro::Task<HttpResponse> {
-            QByteArray body;
-            while (auto chunk = co_await request.body->next()) {
-                body += *chunk;
-            }
+            const QByteArray body = (co_await request.body->readAll()).value_or(QByteArray());
             received.append(request.method + u' ' + request.path + u' ' + QString::fromUtf8(body));
             co_return HttpResponse{200, "application/json", R"({"success":true})"};
         });

@@ -64,10 +64,7 @@ class TestPairingHttpServer : public QObject {
         h.transferResume = id("transferResume");
         h.transferStatus = id("transferStatus");
         h.transferUpload = [this](QString value, HttpRequest &request) -> QCoro::Task<PairingHttpResponse> {
-            qsizetype size = 0;
-            while (auto chunk = co_await request.body->next()) {
-                size += chunk->size();
-            }
+            const qsizetype size = (co_await request.body->readAll()).value_or(QByteArray()).size();
             _calls.append(u"transferUpload:%1:%2"_s.arg(value).arg(size));
             co_return PairingHttpResponse{200, Json{{"success", true}, {"route", "transferUpload"}}};
         };

@@ -123,15 +123,11 @@ HttpResponse PairingHttpServer::_write(const PairingHttpResponse &response)
 
 QCoro::Task<std::variant<Json, PairingHttpResponse>> PairingHttpServer::_readJson(HttpRequest &request)
 {
-    QByteArray bytes;
-    while (auto chunk = co_await request.body->next()) {
-        bytes.append(*chunk);
-        if (bytes.size() > kMaxJsonBody) {
-            request.body->cancel();
-            co_return PairingHttpResponse::error(413, "payload_too_large");
-        }
+    const auto bytes = co_await request.body->readAll(kMaxJsonBody);
+    if (!bytes) {
+        co_return PairingHttpResponse::error(413, "payload_too_large");
     }
-    const QString text = strictUtf8(bytes);
+    const QString text = strictUtf8(*bytes);
     Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
     if (!value.is_object()) {
         co_return PairingHttpResponse::error(400, "invalid_json");

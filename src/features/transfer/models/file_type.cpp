@@ -1,0 +1,104 @@
+#include "file_type.h"
+
+#include <QHash>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString lastComponent(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    const auto cut = std::max(trimmed.lastIndexOf(u'/'), trimmed.lastIndexOf(u'\\'));
+    return trimmed.mid(cut + 1);
+}
+
+const QHash<QString, FileType> &extensionTable()
+{
+    static const QHash<QString, FileType> table = [] {
+        QHash<QString, FileType> t;
+        const auto add = [&t](FileType type, std::initializer_list<const char16_t *> extensions) {
+            for (const auto *extension : extensions) {
+                t.insert(QString::fromUtf16(extension), type);
+            }
+        };
+        add(FileType::pdf, {u"pdf"});
+        add(FileType::image, {u"jpg", u"jpeg", u"png", u"webp", u"gif", u"bmp", u"heic", u"svg"});
+        add(FileType::video, {u"mp4", u"mkv", u"avi", u"mov", u"webm", u"3gp", u"m4v"});
+        add(FileType::audio, {u"mp3", u"wav", u"aac", u"m4a", u"flac", u"ogg"});
+        add(FileType::document, {u"doc", u"docx", u"odt", u"rtf", u"txt"});
+        add(FileType::spreadsheet, {u"xls", u"xlsx", u"csv", u"ods"});
+        add(FileType::presentation, {u"ppt", u"pptx", u"odp"});
+        add(FileType::archive, {u"zip", u"rar", u"7z", u"tar", u"gz", u"bz2", u"tgz", u"iso"});
+        add(FileType::text, {u"md", u"log"});
+        add(FileType::apk, {u"apk", u"xapk", u"apks"});
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString fileExtension(const QString &name)
+{
+    const QString component = lastComponent(name);
+    const auto dot = component.lastIndexOf(u'.');
+    if (dot <= 0 || dot == component.size() - 1) {
+        return {};
+    }
+    return component.mid(dot + 1).toLower();
+}
+
+FileType getFileType(const QString &name)
+{
+    if (name.trimmed().isEmpty()) {
+        return FileType::unknown;
+    }
+    const QString lower = lastComponent(name).toLower();
+    if (lower.endsWith(u".tar.gz"_s) || lower.endsWith(u".tar.bz2"_s) || lower.endsWith(u".tar.xz"_s)) {
+        return FileType::archive;
+    }
+    return extensionTable().value(fileExtension(name), FileType::unknown);
+}
+
+FileTypeVisual fileTypeVisual(FileType type)
+{
+    const auto visual = [](const char16_t *image, const char16_t *longLabel, const char16_t *shortLabel) {
+        return FileTypeVisual{u"qrc:/Kestrelink/file_icons/"_s + QString::fromUtf16(image) + u".png"_s,
+                              QString::fromUtf16(longLabel), QString::fromUtf16(shortLabel)};
+    };
+    switch (type) {
+    case FileType::pdf:
+        return visual(u"pdf", u"PDF Document", u"PDF");
+    case FileType::image:
+        return visual(u"image", u"Image", u"IMG");
+    case FileType::video:
+        return visual(u"video", u"Video", u"VID");
+    case FileType::audio:
+        return visual(u"audio", u"Audio", u"AUD");
+    case FileType::document:
+        return visual(u"document", u"Word Document", u"DOC");
+    case FileType::spreadsheet:
+        return visual(u"spreadsheet", u"Spreadsheet", u"XLS");
+    case FileType::presentation:
+        return visual(u"unknown", u"Presentation", u"PPT");
+    case FileType::archive:
+        return visual(u"archive", u"Archive", u"ZIP");
+    case FileType::text:
+        return visual(u"unknown", u"Text File", u"TXT");
+    case FileType::apk:
+        return visual(u"apk", u"Android App", u"APK");
+    case FileType::unknown:
+        break;
+    }
+    return visual(u"unknown", u"File", u"FILE");
+}
+
+FileTypeVisual fileTypeVisualFor(const QString &name)
+{
+    return fileTypeVisual(getFileType(name));
+}
+
+} // namespace kestrelink

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+namespace kestrelink {
+
+enum class IncomingTransferPhase { awaitingAccept, receiving, paused, complete, cancelled };
+
+// The word the status route answers for a phase.
+QString incomingTransferStatusWord(IncomingTransferPhase phase);
+
+// The file the paired phone is pushing to this computer; at most one at a time.
+class IncomingFileTransfer {
+    Q_GADGET
+    Q_PROPERTY(QString transferId READ transferId CONSTANT)
+    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(qint64 sizeBytes READ sizeBytes CONSTANT)
+    Q_PROPERTY(QString fromName READ fromName CONSTANT)
+    Q_PROPERTY(double progress READ progress CONSTANT)
+    Q_PROPERTY(qint64 bytesPerSecond READ bytesPerSecond CONSTANT)
+    Q_PROPERTY(QString savedPath READ savedPath CONSTANT)
+    Q_PROPERTY(qint64 receivedBytes READ receivedBytes CONSTANT)
+    Q_PROPERTY(bool minimized READ minimized CONSTANT)
+
+public:
+    IncomingFileTransfer() = default;
+    IncomingFileTransfer(QString transferId, QString fileName, qint64 sizeBytes, QString fromName,
+                         QString fromIp, QString fromDeviceId, IncomingTransferPhase phase,
+                         std::optional<QDateTime> startedAt)
+        : _transferId(std::move(transferId)), _fileName(std::move(fileName)), _sizeBytes(sizeBytes),
+          _fromName(std::move(fromName)), _fromIp(std::move(fromIp)), _fromDeviceId(std::move(fromDeviceId)),
+          _phase(phase), _startedAt(std::move(startedAt))
+    {
+    }
+
+    const QString &transferId() const { return _transferId; }
+    const QString &fileName() const { return _fileName; }
+    qint64 sizeBytes() const { return _sizeBytes; }
+    const QString &fromName() const { return _fromName; }
+    const QString &fromIp() const { return _fromIp; }
+    const QString &fromDeviceId() const { return _fromDeviceId; }
+    IncomingTransferPhase phase() const { return _phase; }
+    double progress() const { return _progress; }
+    qint64 bytesPerSecond() const { return _bytesPerSecond; }
+    const QString &savedPath() const { return _savedPath; }
+    const QString &partialPath() const { return _partialPath; }
+    qint64 receivedBytes() const { return _receivedBytes; }
+    const std::optional<QDateTime> &startedAt() const { return _startedAt; }
+    bool minimized() const { return _minimized; }
+
+    bool isFinished() const
+    {
+        return _phase == IncomingTransferPhase::complete || _phase == IncomingTransferPhase::cancelled;
+    }
+
+    IncomingFileTransfer
+    copyWith(std::optional<IncomingTransferPhase> phase = {}, std::optional<double> progress = {},
+             std::optional<qint64> bytesPerSecond = {}, std::optional<QString> savedPath = {},
+             std::optional<QString> partialPath = {}, std::optional<qint64> receivedBytes = {},
+             std::optional<std::optional<QDateTime>> startedAt = {}, std::optional<bool> minimized = {}) const
+    {
+        IncomingFileTransfer copy = *this;
+        copy._phase = phase.value_or(_phase);
+        copy._progress = progress.value_or(_progress);
+        copy._bytesPerSecond = bytesPerSecond.value_or(_bytesPerSecond);
+        copy._savedPath = savedPath.value_or(_savedPath);
+        copy._partialPath = partialPath.value_or(_partialPath);
+        copy._receivedBytes = receivedBytes.value_or(_receivedBytes);
+        copy._startedAt = startedAt.value_or(_startedAt);
+        copy._minimized = minimized.value_or(_minimized);
+        return copy;
+    }
+
+    bool operator==(const IncomingFileTransfer &) const = default;
+
+private:
+    QString _transferId;
+    QString _fileName;
+    qint64 _sizeBytes = 0;
+    QString _fromName;
+    QString _fromIp;
+    QString _fromDeviceId;
+    IncomingTransferPhase _phase = IncomingTransferPhase::awaitingAccept;
+    double _progress = 0.0;
+    qint64 _bytesPerSecond = 0;
+    QString _savedPath;
+    QString _partialPath;
+    qint64 _receivedBytes = 0;
+    std::optional<QDateTime> _startedAt;
+    bool _minimized = false;
+};
+
+} // namespace kestrelink

@@ -1,0 +1,316 @@
+#include "received_files_store.h"
+
+#include "app/app_services.h"
+#include "core/security/secure_random.h"
+#include "core/utils/io_error.h"
+#include "core/utils/json_file.h"
+#include "core/utils/logging.h"
+#include "features/transfer/models/file_type.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array kSupportedEndings{u".pdf", u".jpg", u".jpeg", u".png", u".webp", u".heic"};
+
+QString formatLocalTimestamp(const QDateTime &time)
+{
+    return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+void sortNewestFirst(QList<ReceivedFile> &files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const ReceivedFile &a, const ReceivedFile &b) {
+        return a.receivedAt() > b.receivedAt();
+    });
+}
+
+Json toJson(const ReceivedFile &file)
+{
+    return Json{{"id", toStd(file.id())},
+                {"name", toStd(file.name())},
+                {"typeLabel", toStd(file.typeLabel())},
+                {"sizeBytes", file.sizeBytes()},
+                {"sourceDevice", toStd(file.sourceDevice())},
+                {"receivedAt", toStd(formatLocalTimestamp(file.receivedAt()))},
+                {"savedPath", toStd(file.savedPath())},
+                {"isFavorite", file.isFavorite()},
+                {"isNew", file.isNew()}};
+}
+
+// A text field: none when missing or null; throws when another JSON type stands there.
+std::optional<QString> text(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    if (!it->is_string()) {
+        throw std::runtime_error(std::string("received files: ") + key + " is not a text");
+    }
+    return toQString(*it);
+}
+
+} // namespace
+
+ReceivedFilesStore::ReceivedFilesStore(SaveFolderService &saveFolderService,
+                                       SupportDirectoryProvider directory, QObject *parent)
+    : QObject(parent), _saveFolderService(saveFolderService), _directory(std::move(directory))
+{
+}
+
+ReceivedFilesStore *ReceivedFilesStore::create(QQmlEngine *, QJSEngine *)
+{
+    return AppServices::exposeToQml(AppServices::current().receivedFilesStore.data());
+}
+
+ReceivedFileKind ReceivedFilesStore::kindForName(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (lower.endsWith(u".pdf"_s)) {
+        return ReceivedFileKind::pdf;
+    }
+    for (const auto *ending : {u".jpg", u".jpeg", u".png", u".webp", u".heic"}) {
+        if (lower.endsWith(QStringView(ending))) {
+            return ReceivedFileKind::image;
+        }
+    }
+    return ReceivedFileKind::other;
+}
+
+QString ReceivedFilesStore::typeLabelForName(const QString &name)
+{
+    return fileTypeVisualFor(name).shortLabel;
+}
+
+bool ReceivedFilesStore::isSupportedFile(const QString &name)
+{
+    const QString lower = name.toLower();
+    return std::any_of(kSupportedEndings.begin(), kSupportedEndings.end(),
+                       [&](const auto *ending) { return lower.endsWith(QStringView(ending)); });
+}
+
+QString ReceivedFilesStore::storePath() const
+{
+    return QDir(_directory()).filePath(kFileName);
+}
+
+void ReceivedFilesStore::replace(QList<ReceivedFile> files)
+{
+    if (files.size() > kMaxEntries) {
+        files.resize(kMaxEntries);
+    }
+    _files = std::move(files);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReceivedFilesStore::start()
+{
+    if (_started) {
+        co_return;
+    }
+    _started = true;
+    QPointer<ReceivedFilesStore> self(this);
+    co_await load();
+    if (self) {
+        co_await syncFromSaveFolder();
+    }
+}
+
+QCoro::Task<> ReceivedFilesStore::load()
+{
+    try {
+        QFile file(storePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            co_return;
+        }
+        const QByteArray bytes = file.readAll();
+        const Json list = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (!list.is_array()) {
+            co_return;
+        }
+        const QDateTime loadedAt = QDateTime::currentDateTime();
+        QList<ReceivedFile> files;
+        for (const Json &element : list) {
+            if (!element.is_object()) {
+                continue;
+            }
+            const QString savedPath = text(element, "savedPath").value_or(QString()).trimmed();
+            const QString name = text(element, "name").value_or(QString()).trimmed();
+            if (savedPath.isEmpty() || name.isEmpty() || !QFileInfo::exists(savedPath)) {
+                continue;
+            }
+            const auto nonBlank = [](const std::optional<QString> &value) {
+                return value && !value->trimmed().isEmpty() ? value : std::nullopt;
+            };
+            const QString id = nonBlank(text(element, "id")).value_or(generateUuidV4());
+            const QString typeLabel = nonBlank(text(element, "typeLabel")).value_or(typeLabelForName(name));
+            qint64 size = 0;
+            if (const auto it = element.find("sizeBytes"); it != element.end() && !it->is_null()) {
+                if (!it->is_number()) {
+                    throw std::runtime_error("received files: sizeBytes is not a number");
+                }
+                size = jsonfile::truncatedInteger(*it);
+            }
+            const QString source = nonBlank(text(element, "sourceDevice")).value_or(u"Phone"_s);
+            const auto when = text(element, "receivedAt");
+            QDateTime receivedAt = when ? QDateTime::fromString(*when, Qt::ISODateWithMs) : QDateTime();
+            if (!receivedAt.isValid()) {
+                receivedAt = loadedAt;
+            }
+            const auto flag = [&](const char *key) {
+                const auto it = element.find(key);
+                if (it != element.end() && !it->is_null() && !it->is_boolean()) {
+                    throw std::runtime_error(std::string("received files: ") + key + " is not a boolean");
+                }
+                return it != element.end() && it->is_boolean() && it->get<bool>();
+            };
+            const bool favourite = flag("isFavorite");
+            const bool isNew = flag("isNew");
+            files.append(ReceivedFile(id, name, kindForName(name), typeLabel, size, source,
+                                      receivedAt.toLocalTime(), savedPath, favourite, isNew));
+        }
+        sortNewestFirst(files);
+        replace(std::move(files));
+    } catch (const std::exception &error) {
+        qCDebug(lcTransfer) << "received files list not loaded:" << error.what();
+    }
+    co_return;
+}
+
+QCoro::Task<> ReceivedFilesStore::persist()
+{
+    try {
+        Json list = Json::array();
+        for (const ReceivedFile &file : std::as_const(_files)) {
+            list.push_back(toJson(file));
+        }
+        const QString path = storePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(QByteArray::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace)));
+            out.commit();
+        }
+    } catch (const std::exception &error) {
+        qCDebug(lcTransfer) << "received files list not written:" << error.what();
+    }
+    co_return;
+}
+
+QCoro::Task<> ReceivedFilesStore::syncFromSaveFolder()
+{
+    QPointer<ReceivedFilesStore> self(this);
+    QString folder;
+    try {
+        folder = co_await _saveFolderService.ensureDefaultSaveFolder();
+    } catch (const std::exception &error) {
+        qCDebug(lcTransfer) << "save folder not synced:" << error.what();
+        co_return;
+    }
+    if (!self || !QFileInfo(folder).isDir()) {
+        co_return;
+    }
+    QSet<QString> known;
+    for (const ReceivedFile &file : std::as_const(_files)) {
+        known.insert(file.savedPath());
+    }
+    QList<ReceivedFile> found;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QFileInfo info(entries.next());
+        const QString name = info.fileName();
+        const QString path = QDir::toNativeSeparators(info.filePath());
+        if (!info.isFile() || !isSupportedFile(name) || known.contains(path)) {
+            continue;
+        }
+        found.append(ReceivedFile(generateUuidV4(), name, kindForName(name), typeLabelForName(name),
+                                  info.size(), u"Phone"_s, info.lastModified(), path, false, false));
+    }
+    if (found.isEmpty()) {
+        co_return;
+    }
+    QList<ReceivedFile> files = _files + found;
+    sortNewestFirst(files);
+    replace(std::move(files));
+    co_await persist();
+}
+
+QCoro::Task<> ReceivedFilesStore::recordCompleted(QString name, QString savedPath, qint64 sizeBytes,
+                                                  QString sourceDevice)
+{
+    savedPath = savedPath.trimmed();
+    if (savedPath.isEmpty() || name.trimmed().isEmpty()) {
+        co_return;
+    }
+    QList<ReceivedFile> files;
+    files.append(ReceivedFile(generateUuidV4(), name, kindForName(name), typeLabelForName(name),
+                              std::max<qint64>(0, sizeBytes),
+                              sourceDevice.trimmed().isEmpty() ? u"Phone"_s : sourceDevice,
+                              QDateTime::currentDateTime(), savedPath, false, true));
+    for (const ReceivedFile &file : std::as_const(_files)) {
+        if (file.savedPath() != savedPath && file.name().compare(name, Qt::CaseInsensitive) != 0) {
+            files.append(file);
+        }
+    }
+    replace(std::move(files));
+    co_await persist();
+}
+
+QCoro::Task<> ReceivedFilesStore::remove(QString id)
+{
+    const auto it =
+        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; });
+    if (it == _files.cend()) {
+        co_return;
+    }
+    const QString path = it->savedPath();
+    QList<ReceivedFile> files = _files;
+    files.removeIf([&](const ReceivedFile &f) { return f.id() == id; });
+    replace(std::move(files));
+    co_await persist();
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+        qCDebug(lcTransfer) << "could not delete" << path;
+    }
+}
+
+QCoro::Task<> ReceivedFilesStore::toggleFavorite(QString id)
+{
+    const auto index =
+        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; }) -
+        _files.cbegin();
+    if (index >= _files.size()) {
+        co_return;
+    }
+    QList<ReceivedFile> files = _files;
+    files[index] = files[index].copyWith(!files[index].isFavorite());
+    replace(std::move(files));
+    co_await persist();
+}
+
+QCoro::Task<> ReceivedFilesStore::markOpened(QString id)
+{
+    const auto index =
+        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; }) -
+        _files.cbegin();
+    if (index >= _files.size() || !_files[index].isNew()) {
+        co_return;
+    }
+    QList<ReceivedFile> files = _files;
+    files[index] = files[index].copyWith({}, false);
+    replace(std::move(files));
+    co_await persist();
+}
+
+} // namespace kestrelink

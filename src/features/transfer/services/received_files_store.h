@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/platform/app_support_directory.h"
+#include "core/platform/save_folder_service.h"
+#include "features/transfer/models/received_file.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+
+namespace kestrelink {
+
+// The list of received files (at most 100, newest first) kept in received_files.json, filled by
+// completed transfers and, at start-up, by the supported files already in the save folder.
+class ReceivedFilesStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static constexpr qsizetype kMaxEntries = 100;
+    static inline const QString kFileName = QStringLiteral("received_files.json");
+
+    explicit ReceivedFilesStore(SaveFolderService &saveFolderService,
+                                SupportDirectoryProvider directory = appSupportDirectory,
+                                QObject *parent = nullptr);
+
+    static ReceivedFilesStore *create(QQmlEngine *, QJSEngine *);
+
+    QList<ReceivedFile> files() const { return _files; }
+
+    // Loads the list, then adds what the save folder holds; later calls do nothing.
+    QCoro::Task<> start();
+    QCoro::Task<> syncFromSaveFolder();
+    QCoro::Task<> recordCompleted(QString name, QString savedPath, qint64 sizeBytes, QString sourceDevice);
+    QCoro::Task<> remove(QString id); // the list's "delete"
+    QCoro::Task<> toggleFavorite(QString id);
+    QCoro::Task<> markOpened(QString id);
+
+    static ReceivedFileKind kindForName(const QString &name);
+    static QString typeLabelForName(const QString &name);
+    static bool isSupportedFile(const QString &name);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> persist();
+    QString storePath() const;
+    void replace(QList<ReceivedFile> files);
+
+    SaveFolderService &_saveFolderService;
+    SupportDirectoryProvider _directory;
+    QList<ReceivedFile> _files;
+    bool _started = false;
+};
+
+} // namespace kestrelink
