@@ -24,9 +24,21 @@ int main(int argc, char *argv[])
     }
     const QString command = args.takeFirst();
     PhonePeer::Options options;
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+    if (command == QStringLiteral("send") && !args.isEmpty() &&
+        !args.first().startsWith(QStringLiteral("--"))) {
+        options.filePath = args.takeFirst();
+    }
+    for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &flag = args[i];
-        const QString &value = args[i + 1];
+        if (flag == QStringLiteral("--chunked")) {
+            options.chunked = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "phone_peer: %s needs a value\n", qPrintable(flag));
+            return 2;
+        }
+        const QString &value = args[++i];
         if (flag == QStringLiteral("--host")) {
             options.host = value;
             options.hostGiven = true;
@@ -44,15 +56,21 @@ int main(int argc, char *argv[])
             options.token = value;
         } else if (flag == QStringLiteral("--qr")) {
             options.qr = value;
+        } else if (flag == QStringLiteral("--as")) {
+            options.sendAs = value;
+        } else if (flag == QStringLiteral("--offset")) {
+            options.offset = value.toLongLong();
+        } else if (flag == QStringLiteral("--pause-after")) {
+            options.pauseAfter = value.toLongLong();
+        } else if (flag == QStringLiteral("--cancel-after")) {
+            options.cancelAfter = value.toLongLong();
+        } else if (flag == QStringLiteral("--accept-timeout")) {
+            options.acceptTimeoutSeconds = value.toInt();
         } else {
             std::fprintf(stderr, "phone_peer: unknown option %s\n%s", qPrintable(flag),
                          qPrintable(PhonePeer::usage()));
             return 2;
         }
-    }
-    if (args.size() % 2 != 0) {
-        std::fprintf(stderr, "phone_peer: %s needs a value\n", qPrintable(args.last()));
-        return 2;
     }
 
     PhonePeer peer;

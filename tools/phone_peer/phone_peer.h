@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 // The phone app's side of the desktop's protocol, for tests and benchmarks: each command sends what
@@ -22,6 +24,14 @@ public:
         QString code;
         QString token;
         QString qr;
+        // send
+        QString filePath;
+        QString sendAs;
+        qint64 offset = 0;
+        std::optional<qint64> pauseAfter;
+        std::optional<qint64> cancelAfter;
+        bool chunked = false;
+        int acceptTimeoutSeconds = 60;
     };
 
     // Runs one command ("discover", "pair", "unpair"); answers the process exit code.
@@ -40,6 +50,7 @@ private:
     QCoro::Task<int> discover(const Options &options);
     QCoro::Task<int> pair(Options options);
     QCoro::Task<int> unpair(const Options &options);
+    QCoro::Task<int> send(const Options &options);
 
     static QUrl url(const Options &options, const QString &path);
     static void print(const char *step, const Answer &answer, Json extra = Json::object());

@@ -1,40 +1,71 @@
 #pragma once
 
 #include <QAbstractSocket>
-#include <QCoroSignal>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 
 namespace kestrelink {
 
 // Wakes a coroutine that waits on a socket when anything happens to it: data arrived, bytes were
-// written, it disconnected, failed or was destroyed. One waiter per socket, owned by the coroutine.
+// written, it disconnected, failed or changed state; or when the time is up. One waiter per socket,
+// owned by the coroutine. However many of these happen at once, the coroutine is resumed once, from
+// the event loop rather than from inside the socket's own signal, and never after the waiter is gone.
 class SocketWaiter : public QObject {
     Q_OBJECT
 
 public:
     explicit SocketWaiter(QAbstractSocket *socket)
     {
-        connect(socket, &QIODevice::readyRead, this, &SocketWaiter::woke);
-        connect(socket, &QIODevice::bytesWritten, this, &SocketWaiter::woke);
-        connect(socket, &QAbstractSocket::disconnected, this, &SocketWaiter::woke);
-        connect(socket, &QAbstractSocket::errorOccurred, this, &SocketWaiter::woke);
-        connect(socket, &QAbstractSocket::stateChanged, this, &SocketWaiter::woke);
-        connect(socket, &QObject::destroyed, this, &SocketWaiter::woke);
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, &SocketWaiter::wake);
+        connect(socket, &QIODevice::readyRead, this, &SocketWaiter::wake);
+        connect(socket, &QIODevice::bytesWritten, this, &SocketWaiter::wake);
+        connect(socket, &QAbstractSocket::disconnected, this, &SocketWaiter::wake);
+        connect(socket, &QAbstractSocket::errorOccurred, this, &SocketWaiter::wake);
+        connect(socket, &QAbstractSocket::stateChanged, this, &SocketWaiter::wake);
+        connect(socket, &QObject::destroyed, this, &SocketWaiter::wake);
     }
+
+    struct Awaiter {
+        SocketWaiter &waiter;
+        std::chrono::milliseconds timeout;
+        bool await_ready() const noexcept { return timeout <= std::chrono::milliseconds::zero(); }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            waiter._waiting = handle;
+            waiter._timer.start(timeout);
+        }
+        void await_resume() const noexcept {}
+    };
 
     // Resumes after the next event or the timeout, whichever comes first.
-    QCoro::Task<> wait(std::chrono::milliseconds timeout)
+    Awaiter wait(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
+
+private:
+    void wake()
     {
-        if (timeout <= std::chrono::milliseconds::zero()) {
-            co_return;
+        if (!_waiting || _wakePosted) {
+            return;
         }
-        co_await qCoro(this, &SocketWaiter::woke, timeout);
+        _wakePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _wakePosted = false;
+                _timer.stop();
+                if (auto handle = std::exchange(_waiting, {})) {
+                    handle.resume();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
-Q_SIGNALS:
-    void woke();
+    QTimer _timer;
+    std::coroutine_handle<> _waiting;
+    bool _wakePosted = false;
 };
 
 } // namespace kestrelink

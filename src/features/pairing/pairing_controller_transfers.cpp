@@ -325,7 +325,11 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
                 std::clamp(static_cast<double>(received) / static_cast<double>(sizeBytes), 0.0, 1.0);
             replaceIncoming(_incomingFile->copyWith(Phase::paused, progress, 0, {}, path, received));
         }
-        co_return PairingHttpResponse::error(499, "paused");
+        // How much the file holds, so that the phone resumes from exactly there: bytes it sent after
+        // the pause took effect were not written.
+        PairingHttpResponse answer = PairingHttpResponse::error(499, "paused");
+        answer.body["receivedBytes"] = received;
+        co_return answer;
     }
     co_await writer->discard();
     if (!self) {

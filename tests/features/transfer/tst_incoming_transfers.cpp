@@ -1,0 +1,457 @@
+// Receiving a file from the paired phone through the real server on loopback: offers, uploads,
+// pause and resume, cancel and decline, names in the save folder, and what completion records.
+#include "core/platform/save_folder_service.h"
+#include "features/pairing/pairing_controller.h"
+#include "features/transfer/services/received_file_writer.h"
+#include "support/raw_http_client.h"
+#include "support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (auto &byte : bytes) {
+        byte = static_cast<char>(generator.bounded(256));
+    }
+    return bytes;
+}
+
+QByteArray offerBody(const QString &name, qint64 size, const char *from = "p1")
+{
+    return QByteArray::fromStdString(Json{
+        {"fileName", name.toStdString()},
+        {"sizeBytes", size},
+        {"fromName", "Pixel"},
+        {"fromDeviceId", from}}.dump());
+}
+
+} // namespace
+
+class TestIncomingTransfers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SaveFolderService> _saveFolder;
+    std::unique_ptr<ReceivedFilesStore> _store;
+    std::unique_ptr<PairingController> _controller;
+    QStringList _received; // names passed to onFileReceived
+
+    QString inbox() const { return QDir(_dir->path()).filePath(u"inbox"_s); }
+
+    PairingController &start(bool autoAccept = false, bool paired = true)
+    {
+        const QString folder = _dir->path();
+        writeAll(QDir(folder).filePath(u"connection_settings.json"_s),
+                 autoAccept ? R"({"preferredPort":0,"requireConfirmation":false})"
+                            : R"({"preferredPort":0})");
+        if (paired) {
+            writeAll(
+                QDir(folder).filePath(u"connected_phone.json"_s),
+                R"({"deviceId":"p1","name":"Pixel","platform":"android","ipAddress":"127.0.0.1","port":5656})");
+        }
+        const QString in = inbox();
+        _saveFolder = std::make_unique<SaveFolderService>(
+            [in]() -> QCoro::Task<std::optional<QString>> { co_return in; });
+        _store = std::make_unique<ReceivedFilesStore>(*_saveFolder, [folder] { return folder; });
+        PairingController::Environment environment;
+        environment.supportDirectory = [folder] {
+            return folder;
+        };
+        environment.interfaces = [] {
+            return QList<NetworkInterfaceInfo>{};
+        };
+        _controller = std::make_unique<PairingController>(*_store, *_saveFolder, environment);
+        _controller->onFileReceived = [this](const QString &name) {
+            _received.append(name);
+        };
+        await(_controller->start());
+        return *_controller;
+    }
+
+    quint16 port() const { return static_cast<quint16>(_controller->advertisedPort()); }
+
+    RawResponse exchange(const QByteArray &bytes)
+    {
+        RawHttpClient client;
+        if (!await(client.connect(port()))) {
+            return {};
+        }
+        client.send(bytes);
+        return await(client.read()).value_or(RawResponse{});
+    }
+
+    RawResponse post(const QByteArray &path, const QByteArray &body)
+    {
+        return exchange(request("POST", path, body));
+    }
+    QString status(const QString &id)
+    {
+        return jtext(exchange(request("GET", "/api/v1/transfer/" + id.toUtf8())).json()["status"]);
+    }
+    QString offer(const QString &name, qint64 size)
+    {
+        const RawResponse response = post("/api/v1/transfer/offer", offerBody(name, size));
+        return response.status == 200 ? jtext(response.json()["transferId"]) : QString();
+    }
+    RawResponse upload(const QString &id, const QByteArray &body, qint64 offset = 0)
+    {
+        return exchange(request("POST", "/api/v1/transfer/" + id.toUtf8() + "/data", body,
+                                "X-Kestrelink-Offset: " + QByteArray::number(offset) + "\r\n"));
+    }
+    static QString error(const RawResponse &response) { return jtext(response.json()["error"]); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        _received.clear();
+    }
+    void cleanup()
+    {
+        if (_controller) {
+            _controller->dispose();
+        }
+        _controller.reset();
+        _store.reset();
+        _saveFolder.reset();
+        _dir.reset();
+    }
+
+    void offerRules_data()
+    {
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer"); // error code, or the file name the transfer got
+        QTest::newRow("plain") << true << offerBody(u"scan.pdf"_s, 10) << 200 << u"scan.pdf"_s;
+        QTest::newRow("parent components")
+            << true << offerBody(u"../../etc/passwd"_s, 10) << 200 << u"passwd"_s;
+        QTest::newRow("drive letter and backslashes")
+            << true << offerBody(u"C:\\Users\\ann\\scan.pdf"_s, 10) << 200 << u"scan.pdf"_s;
+        QTest::newRow("colon") << true << offerBody(u"x:y.txt"_s, 10) << 200 << u"y.txt"_s;
+        QTest::newRow("size as text")
+            << true << QByteArray(R"({"fileName":"a.bin","sizeBytes":"12","fromDeviceId":"p1"})") << 200
+            << u"a.bin"_s;
+        QTest::newRow("dot-dot") << true << offerBody(u"dir/.."_s, 10) << 400 << u"invalid_offer"_s;
+        QTest::newRow("empty name") << true << offerBody(u"  "_s, 10) << 400 << u"invalid_offer"_s;
+        QTest::newRow("zero size") << true << offerBody(u"a.pdf"_s, 0) << 400 << u"invalid_offer"_s;
+        QTest::newRow("another device")
+            << true << offerBody(u"a.pdf"_s, 10, "p2") << 403 << u"wrong_device"_s;
+        QTest::newRow("nothing paired") << false << offerBody(u"a.pdf"_s, 10) << 403 << u"wrong_device"_s;
+        QTest::newRow("name as number")
+            << true << QByteArray(R"({"fileName":5,"sizeBytes":1,"fromDeviceId":"p1"})") << 500
+            << u"internal_error"_s;
+    }
+    void offerRules()
+    {
+        QFETCH(bool, paired);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        PairingController &controller = start(false, paired);
+        const RawResponse response = post("/api/v1/transfer/offer", body);
+        QCOMPARE(response.status, status);
+        if (status != 200) {
+            QCOMPARE(error(response), answer);
+            QVERIFY(!controller.incomingFile());
+            return;
+        }
+        QCOMPARE(controller.incomingFile()->fileName(), answer);
+        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::awaitingAccept);
+        QCOMPARE(response.json()["accepted"].get<bool>(), false);
+        QCOMPARE(jtext(response.json()["transferId"]), controller.incomingFile()->transferId());
+    }
+
+    void repeatedAndCompetingOffers()
+    {
+        PairingController &controller = start();
+        const QString id = offer(u"scan.pdf"_s, 100);
+        QCOMPARE(offer(u"scan.pdf"_s, 100), id);
+        const RawResponse other = post("/api/v1/transfer/offer", offerBody(u"scan.pdf"_s, 101));
+        QCOMPARE(other.status, 409);
+        QCOMPARE(error(other), u"transfer_in_progress"_s);
+        // A pause while awaiting acceptance changes nothing.
+        QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/pause", {}).status, 200);
+        QCOMPARE(status(id), u"pending"_s);
+        // Not accepted yet: no bytes taken.
+        const RawResponse early = upload(id, "x");
+        QCOMPARE(early.status, 409);
+        QCOMPARE(error(early), u"transfer_not_accepted"_s);
+        controller.acceptIncomingFile();
+        QCOMPARE(status(id), u"accepted"_s);
+        QCOMPARE(post("/api/v1/transfer/offer", offerBody(u"scan.pdf"_s, 100)).json()["accepted"].get<bool>(),
+                 true);
+    }
+
+    void receivesWholeFileAndRecordsIt()
+    {
+        PairingController &controller = start(true);
+        const QByteArray data = randomBytes(3 * 1024 * 1024 + 17);
+        const QString id = offer(u"photo.jpg"_s, data.size());
+        const RawResponse response = upload(id, data);
+        QCOMPARE(response.status, 200);
+        const QString saved = jtext(response.json()["savedPath"]);
+        QCOMPARE(saved, QDir(inbox()).filePath(u"photo.jpg"_s));
+        QCOMPARE(readAll(saved), data);
+        QCOMPARE(status(id), u"complete"_s);
+        QCOMPARE(controller.incomingFile()->savedPath(), saved);
+        QCOMPARE(controller.incomingFile()->progress(), 1.0);
+        QCOMPARE(_received, QStringList{u"photo.jpg"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(_store->files().size(), 1, 5000);
+        QCOMPARE(_store->files().first().savedPath(), saved);
+        QVERIFY(_store->files().first().isNew());
+        QCOMPARE(_store->files().first().sourceDevice(), u"Pixel"_s);
+        // The next offer replaces the finished one.
+        const QString next = offer(u"other.pdf"_s, 5);
+        QVERIFY(next != id);
+        QCOMPARE(status(id), u"unknown"_s);
+    }
+
+    void chunkedUpload()
+    {
+        start(true);
+        const QString id = offer(u"c.bin"_s, 11);
+        const RawResponse response =
+            exchange("POST /api/v1/transfer/" + id.toUtf8() +
+                     "/data HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+        QCOMPARE(response.status, 200);
+        QCOMPARE(readAll(jtext(response.json()["savedPath"])), QByteArray("hello world"));
+    }
+
+    void shortOrLongBodyCancels_data()
+    {
+        QTest::addColumn<int>("bodySize");
+        QTest::newRow("one byte short") << 99;
+        QTest::newRow("one byte long") << 101;
+    }
+    void shortOrLongBodyCancels()
+    {
+        QFETCH(int, bodySize);
+        PairingController &controller = start(true);
+        const QString id = offer(u"x.bin"_s, 100);
+        const RawResponse response = upload(id, QByteArray(bodySize, 'x'));
+        QCOMPARE(response.status, 499);
+        QCOMPARE(error(response), u"cancelled"_s);
+        QCOMPARE(status(id), u"cancelled"_s);
+        QVERIFY(QDir(inbox()).isEmpty());
+        QVERIFY(_received.isEmpty());
+        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::cancelled);
+    }
+
+    void pauseThenResumeFromWhatTheDesktopHolds()
+    {
+        PairingController &controller = start(true);
+        const QByteArray data = randomBytes(2 * 1024 * 1024);
+        const QString id = offer(u"big.bin"_s, data.size());
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                    "/data HTTP/1.1\r\nHost: x\r\nX-Kestrelink-Offset: 0\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(data.size()) + "\r\n\r\n" + data.left(700000));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTest::qWait(200);
+        QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/pause", {}).status, 200);
+        client.send(data.mid(700000, 100000)); // sent after the pause: not written
+        const auto paused = await(client.read());
+        QVERIFY(paused);
+        QCOMPARE(paused->status, 499);
+        QCOMPARE(jtext(paused->json()["error"]), u"paused"_s);
+        const qint64 held = paused->json()["receivedBytes"].get<qint64>();
+        QVERIFY(held > 0 && held <= 800000);
+        QCOMPARE(status(id), u"paused"_s);
+        const QString partial = controller.incomingFile()->partialPath();
+        QCOMPARE(QFileInfo(partial).size(), held);
+
+        QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/resume", {}).status, 200);
+        const RawResponse done = upload(id, data.mid(held), held);
+        QCOMPARE(done.status, 200);
+        QCOMPARE(jtext(done.json()["savedPath"]), partial);
+        QCOMPARE(readAll(partial), data);
+    }
+
+    void resumeOffsets_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("status");
+        QTest::newRow("offset below what the file holds: cut back") << 40 << 200;
+        QTest::newRow("offset equal to the file") << 60 << 200;
+        QTest::newRow("offset past the file: refused") << 80 << 400;
+    }
+    void resumeOffsets()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, status);
+        PairingController &controller = start(true);
+        const QByteArray data = randomBytes(100);
+        const QString id = offer(u"r.bin"_s, 100);
+        // 60 bytes arrive, then the phone pauses.
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + data.left(60));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), qint64(60),
+                                  5000);
+        QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/pause", {}).status, 200);
+        client.socket().abort();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.incomingFile()->receivedBytes(), qint64(60), 5000);
+
+        const RawResponse response = upload(id, data.mid(offset), offset);
+        QCOMPARE(response.status, status);
+        if (status == 200) {
+            QCOMPARE(readAll(jtext(response.json()["savedPath"])), data);
+        } else {
+            QCOMPARE(error(response), u"invalid_offset"_s);
+        }
+    }
+
+    void declineDuringUpload()
+    {
+        PairingController &controller = start(true);
+        const QString id = offer(u"d.bin"_s, 1000000);
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(300000, 'a'));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        controller.declineIncomingFile();
+        client.send(QByteArray(300000, 'b'));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 499);
+        QCOMPARE(jtext(response->json()["error"]), u"cancelled"_s);
+        QCOMPARE(status(id), u"declined"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(inbox()).isEmpty(), 5000);
+    }
+
+    void cancelFromThePhone()
+    {
+        PairingController &controller = start(true);
+        const QString id = offer(u"c.bin"_s, 1000000);
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(300000, 'a'));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/cancel", {}).status, 200);
+        QCOMPARE(status(id), u"cancelled"_s);
+        client.send(QByteArray(300000, 'b'));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 499);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(inbox()).isEmpty(), 5000);
+    }
+
+    void smallFileRule_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("4 MB is hidden") << 4 * 1024 * 1024 << false;
+        QTest::newRow("exactly 5,242,880 bytes is shown") << 5242880 << true;
+    }
+    void smallFileRule()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, shown);
+        PairingController &controller = start(true);
+        controller.setHideCompleteUnder5Mb(true);
+        const QString id = offer(u"s.pdf"_s, size);
+        QCOMPARE(upload(id, QByteArray(size, 's')).status, 200);
+        QCOMPARE(controller.incomingFile().has_value(), shown);
+        QCOMPARE(status(id), shown ? u"complete"_s : u"unknown"_s);
+        QCOMPARE(_received, QStringList{u"s.pdf"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(_store->files().size(), 1, 5000);
+    }
+
+    void uniqueNamesInTheSaveFolder_data()
+    {
+        QTest::addColumn<QStringList>("existing"); // "name", "dir:name", "link:name"
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("free") << QStringList() << u"scan.pdf"_s << u"scan.pdf"_s;
+        QTest::newRow("two taken") << QStringList{u"scan.pdf"_s, u"scan (1).pdf"_s} << u"scan.pdf"_s
+                                   << u"scan (2).pdf"_s;
+        QTest::newRow("no extension") << QStringList{u"notes"_s} << u"notes"_s << u"notes (1)"_s;
+        QTest::newRow("last dot only") << QStringList{u"a.tar.gz"_s} << u"a.tar.gz"_s << u"a.tar (1).gz"_s;
+        QTest::newRow("leading dot") << QStringList{u".env"_s} << u".env"_s << u".env (1)"_s;
+        QTest::newRow("a folder takes the name")
+            << QStringList{u"dir:scan.pdf"_s} << u"scan.pdf"_s << u"scan (1).pdf"_s;
+        QTest::newRow("a dangling link takes the name")
+            << QStringList{u"link:scan.pdf"_s} << u"scan.pdf"_s << u"scan (1).pdf"_s;
+    }
+    void uniqueNamesInTheSaveFolder()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, offered);
+        QFETCH(QString, saved);
+        start(true);
+        QDir().mkpath(inbox());
+        const QString outside = QDir(_dir->path()).filePath(u"outside-target"_s);
+        for (const QString &entry : existing) {
+            if (entry.startsWith(u"dir:"_s)) {
+                QDir(inbox()).mkdir(entry.mid(4));
+            } else if (entry.startsWith(u"link:"_s)) {
+                QVERIFY(QFile::link(outside, QDir(inbox()).filePath(entry.mid(5))));
+            } else {
+                writeAll(QDir(inbox()).filePath(entry), "old");
+            }
+        }
+        const QString id = offer(offered, 3);
+        const RawResponse response = upload(id, "new");
+        QCOMPARE(response.status, 200);
+        QCOMPARE(QFileInfo(jtext(response.json()["savedPath"])).fileName(), saved);
+        QVERIFY(!QFileInfo::exists(outside)); // nothing was written through the link
+        for (const QString &entry : existing) {
+            if (!entry.contains(u':')) {
+                QCOMPARE(readAll(QDir(inbox()).filePath(entry)), QByteArray("old"));
+            }
+        }
+    }
+
+    void namesTheFileSystemCannotHold()
+    {
+        start(true);
+        const QString longName =
+            QString(300, u'\u00e9') + u".pdf"_s; // 600 bytes of UTF-8 before the extension
+        const QString id = offer(longName, 3);
+        const RawResponse response = upload(id, "pdf");
+        QCOMPARE(response.status, 200);
+        const QString name = QFileInfo(jtext(response.json()["savedPath"])).fileName();
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.endsWith(u".pdf"_s));
+        QCOMPARE(ReceivedFileWriter::fitName(u"a\u0000b.txt"_s), u"a_b.txt"_s);
+    }
+
+    void userOperations()
+    {
+        PairingController &controller = start();
+        const QString id = offer(u"u.pdf"_s, 10);
+        controller.minimizeIncomingFile();
+        QVERIFY(controller.incomingFile()->minimized());
+        controller.expandIncomingFile();
+        QVERIFY(!controller.incomingFile()->minimized());
+        controller.setAutoAcceptTransfers(true); // later offers only
+        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::awaitingAccept);
+        controller.declineIncomingFile();
+        QVERIFY(!controller.incomingFile());
+        QCOMPARE(status(id), u"declined"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(QDir(_dir->path()).filePath(u"connection_settings.json"_s))
+                                     .contains("\"requireConfirmation\": false"),
+                                 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncomingTransfers)
+#include "tst_incoming_transfers.moc"
