@@ -10,6 +10,8 @@
 
 #include <sstream>
 
+#include <sys/socket.h>
+
 namespace kestrelink {
 
 namespace http = boost::beast::http;
@@ -85,6 +87,25 @@ QCoro::Task<HttpResponse> HttpConnection::callHandler(HttpRequest &request)
             << QStringLiteral("request handling failed: %1").arg(QString::fromUtf8(error.what()));
     }
     co_return errorResponse(500, "internal_error");
+}
+
+QCoro::Task<> HttpConnection::close()
+{
+    if (_socket.state() != QAbstractSocket::ConnectedState) {
+        co_return;
+    }
+    const auto deadline = Clock::now() + kLinger;
+    while (_socket.bytesToWrite() > 0 && _socket.state() == QAbstractSocket::ConnectedState &&
+           Clock::now() < deadline) {
+        co_await _waiter.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+    if (_socket.state() == QAbstractSocket::ConnectedState && _socket.socketDescriptor() >= 0) {
+        ::shutdown(static_cast<int>(_socket.socketDescriptor()), SHUT_WR);
+    }
+    while (_socket.state() == QAbstractSocket::ConnectedState && Clock::now() < deadline) {
+        _socket.readAll();
+        co_await _waiter.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
 }
 
 bool HttpConnection::isComplete() const

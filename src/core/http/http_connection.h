@@ -35,6 +35,12 @@ public:
 
     // Runs until the connection closes.
     QCoro::Task<> run();
+    // Ends the connection without losing the last answer: sends FIN, then reads and drops what the
+    // client still sends (at most `kLinger`), so that closing on unread bytes does not reset the
+    // connection before the client has read the answer.
+    QCoro::Task<> close();
+
+    static constexpr std::chrono::seconds kLinger{2};
 
     // HttpBodyStream
     QCoro::Task<std::optional<QByteArray>> next() override;

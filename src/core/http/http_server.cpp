@@ -58,6 +58,7 @@ QCoro::Task<> HttpServer::serve(std::unique_ptr<QTcpSocket> socket)
     {
         HttpConnection connection(*socket, _handler, _timeouts);
         co_await connection.run();
+        co_await connection.close();
     }
     if (self) {
         self->_connections.remove(raw);
