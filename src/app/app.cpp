@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "core/utils/logging.h"
+#include "core/utils/loop_latency_probe.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -27,6 +28,10 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
         }
     };
     _appTheme = std::make_unique<AppTheme>(*_themeController);
+
+    if (LoopLatencyProbe::isWanted()) {
+        new LoopLatencyProbe(this); // owned by the application object
+    }
 
     auto &services = AppServices::current();
     services.themeController = _themeController.get();

@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     }
     const QString command = args.takeFirst();
     PhonePeer::Options options;
-    if (command == QStringLiteral("send") && !args.isEmpty() &&
+    if ((command == QStringLiteral("send") || command == QStringLiteral("stream")) && !args.isEmpty() &&
         !args.first().startsWith(QStringLiteral("--"))) {
         options.filePath = args.takeFirst();
     }

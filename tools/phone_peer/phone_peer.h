@@ -51,6 +51,7 @@ private:
     QCoro::Task<int> pair(Options options);
     QCoro::Task<int> unpair(const Options &options);
     QCoro::Task<int> send(const Options &options);
+    QCoro::Task<int> stream(const Options &options);
 
     static QUrl url(const Options &options, const QString &path);
     static void print(const char *step, const Answer &answer, Json extra = Json::object());

@@ -110,3 +110,44 @@ QCoro::Task<UploadStream::Result> UploadStream::run(QString host, int port, QStr
         }
     }
 }
+
+QCoro::Task<UploadStream::Result> UploadStream::raw(QString host, int port, QString filePath)
+{
+    Result result;
+    QFile file(filePath);
+    QTcpSocket socket;
+    if (!file.open(QIODevice::ReadOnly) ||
+        !co_await qCoro(socket).connectToHost(QHostAddress(host), static_cast<quint16>(port),
+                                              QIODevice::ReadWrite, std::chrono::seconds(10))) {
+        result.error = u"cannot read the file or connect"_s;
+        co_return result;
+    }
+    while (true) {
+        if (socket.bytesToWrite() < kMaxUnwritten) {
+            const QByteArray piece = file.read(kPiece);
+            if (piece.isEmpty()) {
+                break;
+            }
+            socket.write(piece);
+            result.sent += piece.size();
+            continue;
+        }
+        const auto written = co_await qCoro(socket).waitForBytesWritten(kStallTimeout);
+        if (!written) {
+            result.error = u"stalled"_s;
+            co_return result;
+        }
+    }
+    while (socket.bytesToWrite() > 0) {
+        const auto written = co_await qCoro(socket).waitForBytesWritten(kStallTimeout);
+        if (!written) {
+            result.error = u"stalled"_s;
+            co_return result;
+        }
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        co_await qCoro(socket).waitForDisconnected(kStallTimeout);
+    }
+    co_return result;
+}

@@ -26,6 +26,9 @@ public:
 
     static constexpr qint64 kPiece = 64 * 1024;
 
+    // The file's bytes alone, written the same way, then the connection closed.
+    QCoro::Task<Result> raw(QString host, int port, QString filePath);
+
     QCoro::Task<Result> run(QString host, int port, QString transferId, QString filePath, qint64 offset,
                             bool chunked, std::optional<qint64> markAt, Mark onMark);
 };

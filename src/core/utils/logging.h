@@ -12,3 +12,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcPairing)
 Q_DECLARE_LOGGING_CATEGORY(lcConnection)
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 Q_DECLARE_LOGGING_CATEGORY(lcTransfer)
+// Benchmark figures only; off unless enabled by the logging rules, in every build.
+Q_DECLARE_LOGGING_CATEGORY(lcBench)
