@@ -4,6 +4,7 @@
 #include "features/transfer/services/received_files_store.h"
 #include "support/test_support.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -223,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(visual.longLabel, longLabel);
         QCOMPARE(visual.shortLabel, shortLabel);
         QCOMPARE(visual.assetPath, u"qrc:/Kestrelink/file_icons/"_s + image + u".png"_s);
+        QVERIFY2(!QImage(visual.assetPath.mid(3)).isNull(), qPrintable(visual.assetPath)); // the icon ships
         QCOMPARE(ReceivedFilesStore::typeLabelForName(name), shortLabel);
         QCOMPARE(int(ReceivedFilesStore::kindForName(name)), kind);
     }
