@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr qint64 kMaxUnwritten = 1024 * 1024;
+constexpr qint64 kMaxUnwritten = 4 * 1024 * 1024;
 constexpr std::chrono::seconds kStallTimeout{30};
 constexpr std::chrono::milliseconds kPoll{100};
 

@@ -24,7 +24,7 @@ public:
     // answers, which is how a pause or a cancel is noticed mid-upload.
     using Mark = std::function<QCoro::Task<>()>;
 
-    static constexpr qint64 kPiece = 64 * 1024;
+    static constexpr qint64 kPiece = 256 * 1024;
 
     // The file's bytes alone, written the same way, then the connection closed.
     QCoro::Task<Result> raw(QString host, int port, QString filePath);
