@@ -2,44 +2,15 @@
 // namespace of the test's own: by code, by the QR payload's token, across a restart, and unpairs.
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
+#include "support/phone_peer_process.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
-#include <QCoroProcess>
-#include <QProcess>
 #include <QTest>
 
 using namespace kestrelink;
 using namespace testsupport;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct PeerRun {
-    int exitCode = -1;
-    Json line; // the last JSON line printed
-};
-
-// Runs phone_peer without blocking the event loop that serves it.
-QCoro::Task<PeerRun> runPeer(QStringList arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PHONE_PEER_PATH), arguments);
-    co_await qCoro(process).waitForFinished(std::chrono::seconds(30));
-    PeerRun run;
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        co_return run;
-    }
-    run.exitCode = process.exitCode();
-    const auto lines = process.readAllStandardOutput().trimmed().split('\n');
-    const QByteArray last = lines.isEmpty() ? QByteArray() : lines.last();
-    run.line = Json::parse(last.begin(), last.end(), nullptr, false);
-    co_return run;
-}
-
-} // namespace
 
 class TestPairingEndToEnd : public QObject {
     Q_OBJECT
@@ -86,19 +57,19 @@ private Q_SLOTS:
 
         const PeerRun discover = await(runPeer(at(*desktop, {u"discover"_s})));
         QCOMPARE(discover.exitCode, 0);
-        QCOMPARE(jtext(discover.line["body"]["role"]), u"desktop"_s);
-        QCOMPARE(discover.line["body"]["port"].get<int>(), desktop->advertisedPort());
+        QCOMPARE(jtext(discover.last()["body"]["role"]), u"desktop"_s);
+        QCOMPARE(discover.last()["body"]["port"].get<int>(), desktop->advertisedPort());
 
         const PeerRun byCode =
             await(runPeer(at(*desktop, {u"pair"_s, u"--code"_s, desktop->session()->code()})));
         QCOMPARE(byCode.exitCode, 0);
-        QCOMPARE(byCode.line["status"].get<int>(), 200);
+        QCOMPARE(byCode.last()["status"].get<int>(), 200);
         QCOMPARE(desktop->status(), ConnectionStatus::connected);
         QCOMPARE(desktop->connectedDevice()->name(), u"Phone Peer"_s);
 
         const PeerRun unpair = await(runPeer(at(*desktop, {u"unpair"_s})));
         QCOMPARE(unpair.exitCode, 0);
-        QCOMPARE(jtext(unpair.line["body"]["status"]), u"disconnected"_s);
+        QCOMPARE(jtext(unpair.last()["body"]["status"]), u"disconnected"_s);
         QCOMPARE(desktop->status(), ConnectionStatus::waiting);
 
         // No LAN address in this namespace: the QR code says 0.0.0.0 and the peer falls back to loopback.
@@ -106,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(qr.contains(u"\"ip\":\"0.0.0.0\""_s));
         const PeerRun byQr = await(runPeer({u"pair"_s, u"--qr"_s, qr}));
         QCOMPARE(byQr.exitCode, 0);
-        QCOMPARE(jtext(byQr.line["by"]), u"token"_s);
+        QCOMPARE(jtext(byQr.last()["by"]), u"token"_s);
         QCOMPARE(desktop->status(), ConnectionStatus::connected);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(_dir.path()).filePath(u"connected_phone.json"_s)), 5000);
 
@@ -114,14 +85,14 @@ private Q_SLOTS:
         const PeerRun intruder =
             await(runPeer(at(*desktop, {u"pair"_s, u"--device-id"_s, u"other"_s, u"--code"_s, u"000000"_s})));
         QCOMPARE(intruder.exitCode, 1);
-        QCOMPARE(intruder.line["status"].get<int>(), 409);
+        QCOMPARE(intruder.last()["status"].get<int>(), 409);
 
         desktop->dispose();
         desktop.reset();
         auto restarted = startDesktop();
         QCOMPARE(restarted->status(), ConnectionStatus::connected);
         const PeerRun again = await(runPeer(at(*restarted, {u"discover"_s})));
-        QCOMPARE(jtext(again.line["body"]["pairedPhoneId"]), u"phone-peer-0001"_s);
+        QCOMPARE(jtext(again.last()["body"]["pairedPhoneId"]), u"phone-peer-0001"_s);
         restarted->dispose();
     }
 };

@@ -2,12 +2,11 @@
 // in the middle, in a network namespace and on a private D-Bus session of the test's own.
 #include "app/app.h"
 #include "support/fake_dbus_service.h"
+#include "support/phone_peer_process.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
-#include <QCoroProcess>
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,29 +19,6 @@ using namespace testsupport;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct PeerRun {
-    int exitCode = -1;
-    QList<Json> lines;
-};
-
-QCoro::Task<PeerRun> runPeer(QStringList arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(PHONE_PEER_PATH), arguments);
-    co_await qCoro(process).waitForFinished(std::chrono::seconds(120));
-    PeerRun run;
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        co_return run;
-    }
-    run.exitCode = process.exitCode();
-    for (const QByteArray &line : process.readAllStandardOutput().trimmed().split('\n')) {
-        run.lines.append(Json::parse(line.begin(), line.end(), nullptr, false));
-    }
-    co_return run;
-}
 
 QByteArray sha256(const QString &path)
 {

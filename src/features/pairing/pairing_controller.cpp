@@ -93,56 +93,40 @@ QCoro::Task<> PairingController::start()
         if (!self) {
             co_return;
         }
-        if (portError) {
-            _createSession();
-            co_await restorePairedPhone();
+        // With the port in use the start still goes on, so that a paired phone stays usable; the FTP
+        // server then comes last so that its own message, if any, is the one shown.
+        if (!portError) {
+            co_await applyFtpServerQuietly();
             if (!self) {
                 co_return;
             }
-            if (!_connectedDevice) {
-                _status = ConnectionStatus::error;
-                _errorMessage =
-                    u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
-                    u"through the firewall. (%2)"_s.arg(_preferredPort)
-                        .arg(*portError);
-            } else {
-                _status = ConnectionStatus::connected;
-                _errorMessage =
-                    u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
-                    u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort);
-            }
-            co_await _receivedFilesStore.start();
-            if (!self) {
-                co_return;
-            }
-            try {
-                co_await applyFtpServer();
-            } catch (const SocketError &) {
-            }
-            if (!self) {
-                co_return;
-            }
-            startTicker();
-            Q_EMIT changed();
-            co_return;
-        }
-        try {
-            co_await applyFtpServer();
-        } catch (const SocketError &) {
-        }
-        if (!self) {
-            co_return;
         }
         _createSession();
         co_await restorePairedPhone();
         if (!self) {
             co_return;
         }
+        if (portError && !_connectedDevice) {
+            _status = ConnectionStatus::error;
+            _errorMessage = u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
+                            u"through the firewall. (%2)"_s.arg(_preferredPort)
+                                .arg(*portError);
+        } else if (portError) {
+            _status = ConnectionStatus::connected;
+            _errorMessage =
+                u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
+                u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort);
+        }
         co_await _receivedFilesStore.start();
         if (!self) {
             co_return;
         }
-        if (_status != ConnectionStatus::error) {
+        if (portError) {
+            co_await applyFtpServerQuietly();
+            if (!self) {
+                co_return;
+            }
+        } else if (_status != ConnectionStatus::error) {
             _errorMessage.reset();
         }
         startTicker();
@@ -217,6 +201,15 @@ PairingHttpHandlers PairingController::routeHandlers()
 QCoro::Task<> PairingController::startHttpServer()
 {
     co_await _apiServer.start(_preferredPort, routeHandlers());
+}
+
+QCoro::Task<> PairingController::applyFtpServerQuietly()
+{
+    try {
+        co_await applyFtpServer();
+    } catch (const SocketError &) {
+        // Its message is already in _errorMessage; the start goes on without FTP.
+    }
 }
 
 QCoro::Task<> PairingController::applyFtpServer()

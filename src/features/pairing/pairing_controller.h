@@ -177,6 +177,7 @@ private:
     PairingHttpHandlers routeHandlers();
     QCoro::Task<> startHttpServer();
     QCoro::Task<> applyFtpServer();
+    QCoro::Task<> applyFtpServerQuietly();
     QCoro::Task<> persistSettings();
     void persistSettingsDetached();
     bool isCurrentTransfer(const QString &transferId) const;
