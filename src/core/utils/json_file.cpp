@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace kestrelink::jsonfile {
 
@@ -81,6 +83,36 @@ std::int64_t truncatedInteger(const Json &number)
         return std::numeric_limits<std::int64_t>::min();
     }
     return static_cast<std::int64_t>(value);
+}
+
+int truncatedInt(const Json &number)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(
+        truncatedInteger(number), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<std::int64_t> integerOrDigits(const Json &value)
+{
+    if (value.is_number_integer()) {
+        return truncatedInteger(value);
+    }
+    bool parsed = false;
+    const qint64 number = QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump())
+                              .trimmed()
+                              .toLongLong(&parsed);
+    return parsed ? std::optional<std::int64_t>(number) : std::nullopt;
+}
+
+std::optional<QString> optionalText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    if (!it->is_string()) {
+        throw std::runtime_error(std::string("field ") + key + " is not a text");
+    }
+    return toQString(*it);
 }
 
 } // namespace kestrelink::jsonfile

@@ -27,6 +27,14 @@ QByteArray encode(const Json &value);
 
 // A JSON number as an integer with its fraction dropped, clamped to the 64-bit range.
 std::int64_t truncatedInteger(const Json &number);
+// The same, clamped to the int range.
+int truncatedInt(const Json &number);
+// An integer as it stands, otherwise the value's text (a string, or the JSON it prints as) read as a
+// decimal integer: "5660" gives 5660; 5660.5 and "x" give none.
+std::optional<std::int64_t> integerOrDigits(const Json &value);
+// A text field of an object: none when missing or null; throws std::runtime_error when another JSON
+// type stands there.
+std::optional<QString> optionalText(const Json &object, const char *key);
 
 } // namespace jsonfile
 

@@ -381,13 +381,7 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
 
 QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body)
 {
-    QString deviceId;
-    if (const auto it = body.find("deviceId"); it != body.end() && !it->is_null()) {
-        if (!it->is_string()) {
-            throw std::runtime_error("deviceId is not a text");
-        }
-        deviceId = toQString(*it).trimmed();
-    }
+    const QString deviceId = jsonfile::optionalText(body, "deviceId").value_or(QString()).trimmed();
     if (!_connectedDevice) {
         co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "already_disconnected"}}};
     }
@@ -487,19 +481,8 @@ int PairingController::_portFromBody(const Json &body, int fallback)
     if (it == body.end()) {
         return orFallback();
     }
-    std::int64_t port = 0;
-    if (it->is_number_integer()) {
-        port = jsonfile::truncatedInteger(*it);
-    } else {
-        // Any other value is read as the text it would print as: "5660" gives 5660, 5660.5 nothing.
-        const std::string text = it->is_string() ? it->get<std::string>() : it->dump();
-        bool ok = false;
-        port = QString::fromStdString(text).trimmed().toLongLong(&ok);
-        if (!ok) {
-            return orFallback();
-        }
-    }
-    return port >= kMinPort && port <= kMaxPort ? static_cast<int>(port) : orFallback();
+    const auto port = jsonfile::integerOrDigits(*it);
+    return port && *port >= kMinPort && *port <= kMaxPort ? static_cast<int>(*port) : orFallback();
 }
 
 QCoro::Task<Json> PairingController::_httpJson(Json body, QUrl uri, std::chrono::milliseconds limit)

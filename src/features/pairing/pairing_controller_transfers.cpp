@@ -29,36 +29,6 @@ PairingHttpResponse ok(Json body = Json::object())
     return {200, std::move(answer)};
 }
 
-// A text field of an offer: none when missing or null; another JSON type is an error (500).
-std::optional<QString> offerText(const Json &body, const char *key)
-{
-    const auto it = body.find(key);
-    if (it == body.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    if (!it->is_string()) {
-        throw std::runtime_error(std::string(key) + " is not a text");
-    }
-    return toQString(*it);
-}
-
-// An integer as is, else its text read as an integer; 0 when missing or unreadable.
-qint64 offerSize(const Json &body)
-{
-    const auto it = body.find("sizeBytes");
-    if (it == body.end()) {
-        return 0;
-    }
-    if (it->is_number_integer()) {
-        return jsonfile::truncatedInteger(*it);
-    }
-    bool parsed = false;
-    const qint64 value = QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump())
-                             .trimmed()
-                             .toLongLong(&parsed);
-    return parsed ? value : 0;
-}
-
 QString lastPathComponent(const QString &name)
 {
     const auto cut = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
@@ -92,10 +62,12 @@ bool PairingController::_isUploadAborted(const QString &transferId) const
 
 QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json body, QString clientIp)
 {
-    const QString offeredName = offerText(body, "fileName").value_or(QString()).trimmed();
-    const qint64 sizeBytes = offerSize(body);
-    const QString fromName = offerText(body, "fromName").value_or(u"Phone"_s).trimmed();
-    const QString fromDeviceId = offerText(body, "fromDeviceId").value_or(QString()).trimmed();
+    const QString offeredName = jsonfile::optionalText(body, "fileName").value_or(QString()).trimmed();
+    const auto size =
+        body.contains("sizeBytes") ? jsonfile::integerOrDigits(body["sizeBytes"]) : std::nullopt;
+    const qint64 sizeBytes = size.value_or(0);
+    const QString fromName = jsonfile::optionalText(body, "fromName").value_or(u"Phone"_s).trimmed();
+    const QString fromDeviceId = jsonfile::optionalText(body, "fromDeviceId").value_or(QString()).trimmed();
     const QString fileName = lastPathComponent(offeredName);
     if (fileName.isEmpty() || fileName == u"."_s || fileName == u".."_s || sizeBytes <= 0) {
         co_return PairingHttpResponse::error(400, "invalid_offer");
@@ -112,7 +84,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
             _incomingFile->phase() == Phase::receiving || _incomingFile->phase() == Phase::paused;
         co_return ok(Json{{"transferId", toStd(_incomingFile->transferId())}, {"accepted", accepted}});
     }
-    const auto bodyIp = offerText(body, "fromIp");
+    const auto bodyIp = jsonfile::optionalText(body, "fromIp");
     const QString fromIp = bodyIp ? LanAddressResolver::normalizeIpv4(*bodyIp) : clientIp;
     const bool autoAccept = _autoAcceptTransfers;
     const IncomingFileTransfer transfer(generateUuidV4(), fileName, sizeBytes, fromName, fromIp, fromDeviceId,

@@ -1,6 +1,5 @@
 #include "connection_settings.h"
 
-#include <limits>
 
 namespace kestrelink {
 
@@ -69,9 +68,7 @@ std::optional<ConnectionSettings> ConnectionSettings::fromJson(const Json &json)
         if (!value) {
             return fallback;
         }
-        return static_cast<int>(std::clamp<std::int64_t>(jsonfile::truncatedInteger(*value),
-                                                         std::numeric_limits<int>::min(),
-                                                         std::numeric_limits<int>::max()));
+        return jsonfile::truncatedInt(*value);
     };
     const auto text = [&](const char *key) -> std::optional<QString> {
         const Json *value = field(key, [](const Json &v) { return v.is_string(); });

@@ -4,7 +4,6 @@
 
 #include <QTimeZone>
 
-#include <limits>
 
 namespace kestrelink {
 
@@ -54,34 +53,24 @@ std::optional<ConnectedDevice> ConnectedDevice::fromJson(const Json &json)
     if (!json.is_object()) {
         return std::nullopt;
     }
-    bool wrongType = false;
-    const auto text = [&](const char *key, const QString &fallback) -> QString {
-        const auto it = json.find(key);
-        if (it == json.end() || it->is_null()) {
-            return fallback;
-        }
-        if (!it->is_string()) {
-            wrongType = true;
-            return fallback;
-        }
-        return toQString(*it).trimmed();
+    const auto text = [&json](const char *key, const QString &fallback) {
+        return jsonfile::optionalText(json, key).value_or(fallback).trimmed();
     };
     ConnectedDevice device;
-    device._deviceId = text("deviceId", {});
-    device._name = text("name", {});
-    device._platform = text("platform", u"android"_s);
-    device._ipAddress = LanAddressResolver::normalizeIpv4(text("ipAddress", {}));
-    device._connectedAt = parseTimestamp(text("connectedAt", {}));
-    if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
-        if (!it->is_number()) {
-            return std::nullopt;
+    try {
+        device._deviceId = text("deviceId", {});
+        device._name = text("name", {});
+        device._platform = text("platform", u"android"_s);
+        device._ipAddress = LanAddressResolver::normalizeIpv4(text("ipAddress", {}));
+        device._connectedAt = parseTimestamp(text("connectedAt", {}));
+        if (const auto it = json.find("port"); it != json.end() && !it->is_null()) {
+            if (!it->is_number()) {
+                return std::nullopt;
+            }
+            device._port = jsonfile::truncatedInt(*it);
         }
-        const auto value = jsonfile::truncatedInteger(*it);
-        device._port = static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                                 std::numeric_limits<int>::max()));
-    }
-    if (wrongType) {
-        return std::nullopt;
+    } catch (const std::runtime_error &) {
+        return std::nullopt; // a key of the wrong JSON type
     }
     return device;
 }

@@ -144,15 +144,8 @@ PairingHttpServer::_parse(HttpRequest &request, PairBy by)
     }
     const Json &body = std::get<Json>(read);
     // Missing or null gives none; any other non-text value is an error (answered 500).
-    const auto text = [&](const char *key) -> std::optional<QString> {
-        const auto it = body.find(key);
-        if (it == body.end() || it->is_null()) {
-            return std::nullopt;
-        }
-        if (!it->is_string()) {
-            throw std::runtime_error(std::string("field ") + key + " is not a text");
-        }
-        return toQString(*it);
+    const auto text = [&body](const char *key) {
+        return jsonfile::optionalText(body, key);
     };
     PairingClientRequest parsed;
     parsed.phoneDeviceId = text("phoneDeviceId").value_or(QString());

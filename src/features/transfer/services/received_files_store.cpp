@@ -49,19 +49,6 @@ Json toJson(const ReceivedFile &file)
                 {"isNew", file.isNew()}};
 }
 
-// A text field: none when missing or null; throws when another JSON type stands there.
-std::optional<QString> text(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    if (!it->is_string()) {
-        throw std::runtime_error(std::string("received files: ") + key + " is not a text");
-    }
-    return toQString(*it);
-}
-
 } // namespace
 
 ReceivedFilesStore::ReceivedFilesStore(SaveFolderService &saveFolderService,
@@ -106,6 +93,13 @@ QString ReceivedFilesStore::storePath() const
     return QDir(_directory()).filePath(kFileName);
 }
 
+qsizetype ReceivedFilesStore::indexOf(const QString &id) const
+{
+    const auto it =
+        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; });
+    return it == _files.cend() ? -1 : it - _files.cbegin();
+}
+
 void ReceivedFilesStore::replace(QList<ReceivedFile> files)
 {
     if (files.size() > kMaxEntries) {
@@ -146,16 +140,18 @@ QCoro::Task<> ReceivedFilesStore::load()
             if (!element.is_object()) {
                 continue;
             }
-            const QString savedPath = text(element, "savedPath").value_or(QString()).trimmed();
-            const QString name = text(element, "name").value_or(QString()).trimmed();
+            const QString savedPath =
+                jsonfile::optionalText(element, "savedPath").value_or(QString()).trimmed();
+            const QString name = jsonfile::optionalText(element, "name").value_or(QString()).trimmed();
             if (savedPath.isEmpty() || name.isEmpty() || !QFileInfo::exists(savedPath)) {
                 continue;
             }
             const auto nonBlank = [](const std::optional<QString> &value) {
                 return value && !value->trimmed().isEmpty() ? value : std::nullopt;
             };
-            const QString id = nonBlank(text(element, "id")).value_or(generateUuidV4());
-            const QString typeLabel = nonBlank(text(element, "typeLabel")).value_or(typeLabelForName(name));
+            const QString id = nonBlank(jsonfile::optionalText(element, "id")).value_or(generateUuidV4());
+            const QString typeLabel =
+                nonBlank(jsonfile::optionalText(element, "typeLabel")).value_or(typeLabelForName(name));
             qint64 size = 0;
             if (const auto it = element.find("sizeBytes"); it != element.end() && !it->is_null()) {
                 if (!it->is_number()) {
@@ -163,8 +159,9 @@ QCoro::Task<> ReceivedFilesStore::load()
                 }
                 size = jsonfile::truncatedInteger(*it);
             }
-            const QString source = nonBlank(text(element, "sourceDevice")).value_or(u"Phone"_s);
-            const auto when = text(element, "receivedAt");
+            const QString source =
+                nonBlank(jsonfile::optionalText(element, "sourceDevice")).value_or(u"Phone"_s);
+            const auto when = jsonfile::optionalText(element, "receivedAt");
             QDateTime receivedAt = when ? QDateTime::fromString(*when, Qt::ISODateWithMs) : QDateTime();
             if (!receivedAt.isValid()) {
                 receivedAt = loadedAt;
@@ -270,12 +267,11 @@ QCoro::Task<> ReceivedFilesStore::recordCompleted(QString name, QString savedPat
 
 QCoro::Task<> ReceivedFilesStore::remove(QString id)
 {
-    const auto it =
-        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; });
-    if (it == _files.cend()) {
+    const qsizetype index = indexOf(id);
+    if (index < 0) {
         co_return;
     }
-    const QString path = it->savedPath();
+    const QString path = _files[index].savedPath();
     QList<ReceivedFile> files = _files;
     files.removeIf([&](const ReceivedFile &f) { return f.id() == id; });
     replace(std::move(files));
@@ -287,10 +283,8 @@ QCoro::Task<> ReceivedFilesStore::remove(QString id)
 
 QCoro::Task<> ReceivedFilesStore::toggleFavorite(QString id)
 {
-    const auto index =
-        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; }) -
-        _files.cbegin();
-    if (index >= _files.size()) {
+    const qsizetype index = indexOf(id);
+    if (index < 0) {
         co_return;
     }
     QList<ReceivedFile> files = _files;
@@ -301,10 +295,8 @@ QCoro::Task<> ReceivedFilesStore::toggleFavorite(QString id)
 
 QCoro::Task<> ReceivedFilesStore::markOpened(QString id)
 {
-    const auto index =
-        std::find_if(_files.cbegin(), _files.cend(), [&](const ReceivedFile &f) { return f.id() == id; }) -
-        _files.cbegin();
-    if (index >= _files.size() || !_files[index].isNew()) {
+    const qsizetype index = indexOf(id);
+    if (index < 0 || !_files[index].isNew()) {
         co_return;
     }
     QList<ReceivedFile> files = _files;

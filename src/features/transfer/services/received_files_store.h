@@ -50,6 +50,8 @@ private:
     QCoro::Task<> persist();
     QString storePath() const;
     void replace(QList<ReceivedFile> files);
+    // The position of the first entry with this id, or -1.
+    qsizetype indexOf(const QString &id) const;
 
     SaveFolderService &_saveFolderService;
     SupportDirectoryProvider _directory;
