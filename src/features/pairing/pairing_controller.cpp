@@ -27,9 +27,10 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
     : QObject(parent), _secrets(SecretStore::kService, this),
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
       _connectedDeviceStore(environment.supportDirectory),
-      _settingsStore(_secrets, environment.supportDirectory),
-      _addressResolver(std::move(environment.interfaces)), _receivedFilesStore(receivedFilesStore),
-      _saveFolderService(saveFolderService), _clock(std::move(environment.clock))
+      _settingsStore(_secrets, environment.supportDirectory), _addressResolver(environment.interfaces),
+      _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService),
+      _clock(std::move(environment.clock)), _discoveryResponder(environment.discoveryPort),
+      _discoveryScanner(std::move(environment.interfaces), environment.scanner)
 {
     _ticker.setInterval(kTickInterval);
     connect(&_ticker, &QTimer::timeout, this, &PairingController::tick);
@@ -83,6 +84,10 @@ QCoro::Task<> PairingController::start()
         qCDebug(lcPairing).noquote() << u"identity=%1 name=%2 ip=%3 port=%4"_s.arg(
             _identity->deviceId(), _identity->deviceName(), _lanIp.value_or(u"unavailable"_s),
             QString::number(_preferredPort));
+        co_await _applyDiscoveryVisibility();
+        if (!self) {
+            co_return;
+        }
 
         std::optional<QString> portError;
         try {
@@ -147,6 +152,7 @@ QCoro::Task<> PairingController::start()
 void PairingController::dispose()
 {
     _ticker.stop();
+    _discoveryResponder.stop();
     _apiServer.stop();
     QObject::disconnect(this, &PairingController::changed, nullptr, nullptr);
 }
@@ -164,12 +170,6 @@ PairingHttpHandlers PairingController::routeHandlers()
         }
         co_return self->_completePair(request);
     };
-    handlers.unpair = [self](Json body) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        co_return co_await self->_handleUnpair(std::move(body));
-    };
     using IdOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(QString);
     const auto byId = [self](IdOperation operation) {
         return [self, operation](QString id) -> QCoro::Task<PairingHttpResponse> {
@@ -179,6 +179,25 @@ PairingHttpHandlers PairingController::routeHandlers()
             co_return co_await (self.data()->*operation)(std::move(id));
         };
     };
+    using BodyOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(Json);
+    const auto byBody = [self](BodyOperation operation) {
+        return [self, operation](Json body) -> QCoro::Task<PairingHttpResponse> {
+            if (!self) {
+                co_return PairingHttpResponse::error(503, "unavailable");
+            }
+            co_return co_await (self.data()->*operation)(std::move(body));
+        };
+    };
+    handlers.unpair = byBody(&PairingController::_handleUnpair);
+    handlers.inviteAccept = byBody(&PairingController::_handleInviteAccept);
+    handlers.inviteReject = byBody(&PairingController::_handleInviteReject);
+    handlers.incomingPairRequest = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return co_await self->_handleIncomingPairRequest(std::move(body), std::move(clientIp));
+    };
+    handlers.pairRequestStatus = byId(&PairingController::_handlePairRequestStatus);
     handlers.transferStatus = byId(&PairingController::_handleTransferStatus);
     handlers.transferPause = byId(&PairingController::_handleTransferPause);
     handlers.transferResume = byId(&PairingController::_handleTransferResume);
@@ -262,6 +281,10 @@ void PairingController::startTicker()
 
 void PairingController::tick()
 {
+    if (_pendingPairRequest && _pendingPairRequest->isPending() && _pendingPairRequest->isExpired(_clock())) {
+        _pendingPairRequest.reset();
+        Q_EMIT changed();
+    }
     if (_status == ConnectionStatus::connected) {
         return;
     }
@@ -397,6 +420,7 @@ QCoro::Task<> PairingController::_clearLocalConnection()
 {
     QPointer<PairingController> self(this);
     _connectedDevice.reset();
+    _pendingPairRequest.reset();
     try {
         co_await _connectedDeviceStore.clear();
     } catch (const IoError &error) {
@@ -564,6 +588,10 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
         _ftpPort = ftpPort;
         std::optional<QString> socketError;
         try {
+            co_await _applyDiscoveryVisibility();
+            if (!self) {
+                co_return std::nullopt;
+            }
             if (!_apiServer.isListening() || preferredPort != oldPreferredPort) {
                 co_await startHttpServer();
                 if (!self) {
@@ -592,6 +620,10 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
             _ftpPort = oldFtpPort;
             std::optional<QString> recoveryError;
             try {
+                co_await _applyDiscoveryVisibility();
+                if (!self) {
+                    co_return std::nullopt;
+                }
                 co_await startHttpServer();
                 co_await applyFtpServer();
             } catch (const std::exception &recovery) {

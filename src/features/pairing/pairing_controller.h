@@ -8,11 +8,15 @@
 #include "features/connection/services/connection_settings_store.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
+#include "features/pairing/models/nearby_device.h"
 #include "features/pairing/models/pairing_client_request.h"
 #include "features/pairing/models/pairing_failure_code.h"
 #include "features/pairing/models/pairing_http_response.h"
 #include "features/pairing/models/pairing_session.h"
+#include "features/pairing/models/pending_pair_request.h"
 #include "features/pairing/services/connected_device_store.h"
+#include "features/pairing/services/discovery_responder.h"
+#include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
 #include "features/pairing/services/pairing_session_factory.h"
@@ -44,6 +48,11 @@ class PairingController : public QObject {
     Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY changed)
     Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
     Q_PROPERTY(int advertisedPort READ advertisedPort NOTIFY changed)
+    Q_PROPERTY(QVariantList nearbyDevices READ nearbyDeviceList NOTIFY changed)
+    Q_PROPERTY(bool scanning READ isScanning NOTIFY changed)
+    Q_PROPERTY(QString nearbyMessage READ nearbyMessageText NOTIFY changed)
+    Q_PROPERTY(bool connectingNearby READ isConnectingNearby NOTIFY changed)
+    Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -54,6 +63,9 @@ public:
         std::function<QDateTime()> clock = [] {
             return QDateTime::currentDateTime();
         };
+        // Discovery ports; tests move them off the well-known ones.
+        quint16 discoveryPort = discovery::kPort;
+        DiscoveryScanner::Options scanner;
     };
 
     static constexpr int kMinPort = 1;
@@ -70,6 +82,13 @@ public:
     // Files under this size count as small for the "hide completions" preference.
     static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kProgressInterval{80};
+
+    // How long the phone's polls still see the user's answer to its nearby request.
+    static constexpr std::chrono::seconds kAcceptedRequestKept{8};
+    static constexpr std::chrono::seconds kRejectedRequestKept{5};
+    // How long an invite waits for the phone's answer, looking every 400 ms.
+    static constexpr std::chrono::seconds kInviteWait{60};
+    static constexpr std::chrono::milliseconds kInvitePoll{400};
 
     PairingController(ReceivedFilesStore &receivedFilesStore, SaveFolderService &saveFolderService,
                       Environment environment, QObject *parent = nullptr);
@@ -116,6 +135,25 @@ public:
     QCoro::Task<> openIncomingSaveFolder();
     Q_INVOKABLE void setAutoAcceptTransfers(bool value);
     Q_INVOKABLE void setHideCompleteUnder5Mb(bool value);
+    // Nearby pairing: the user's answer to a phone's request, and this computer's invite to a phone.
+    QCoro::Task<> acceptIncomingPairRequest();
+    QCoro::Task<> rejectIncomingPairRequest();
+    QCoro::Task<> connectToNearbyPhone(NearbyDevice device);
+    // One scan at a time; the result replaces the nearby list.
+    QCoro::Task<> scanNearbyDevices();
+    // Starts or stops the discovery responder as the visibility setting says.
+    QCoro::Task<> _applyDiscoveryVisibility();
+
+    const std::optional<PendingPairRequest> &pendingPairRequest() const { return _pendingPairRequest; }
+    const std::optional<PendingPairRequest> &outgoingPairRequest() const { return _outgoingPairRequest; }
+    const QList<NearbyDevice> &nearbyDevices() const { return _nearbyDevices; }
+    bool isScanning() const { return _scanning; }
+    const std::optional<QString> &nearbyMessage() const { return _nearbyMessage; }
+    bool isConnectingNearby() const { return _connectingNearby; }
+    const std::optional<QString> &connectingMessage() const { return _connectingMessage; }
+    bool isDiscoverable() const { return _discoveryResponder.isListening(); }
+    quint16 discoveryPort() const { return _discoveryResponder.boundPort(); }
+
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
     bool isServerListening() const { return _apiServer.isListening(); }
@@ -146,6 +184,10 @@ public:
     QCoro::Task<PairingHttpResponse> _handleTransferPause(QString transferId);
     QCoro::Task<PairingHttpResponse> _handleTransferResume(QString transferId);
     QCoro::Task<PairingHttpResponse> _handleTransferCancel(QString transferId);
+    QCoro::Task<PairingHttpResponse> _handleIncomingPairRequest(Json body, QString clientIp);
+    QCoro::Task<PairingHttpResponse> _handlePairRequestStatus(QString requestId);
+    QCoro::Task<PairingHttpResponse> _handleInviteAccept(Json body);
+    QCoro::Task<PairingHttpResponse> _handleInviteReject(Json body);
     QCoro::Task<> _clearLocalConnection();
     QCoro::Task<ConnectedDevice> _rememberPhoneEndpoint(QString ip, int port,
                                                         std::optional<QString> deviceId = {},
@@ -167,6 +209,14 @@ private:
     QString lanIpText() const { return _lanIp.value_or(QString()); }
     bool hasConnectedDevice() const { return _connectedDevice.has_value(); }
     QString pairingCode() const { return _session ? _session->code() : QString(); }
+    QVariantList nearbyDeviceList() const;
+    QString nearbyMessageText() const { return _nearbyMessage.value_or(QString()); }
+    QString connectingMessageText() const { return _connectingMessage.value_or(QString()); }
+    // This computer's id, name and platform as the nearby answers carry them.
+    Json peerFields() const;
+    // Clears the request after `delay` if it is still the one held.
+    void clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay);
+    QCoro::Task<> waitForInviteAnswer(NearbyDevice device);
 
     QCoro::Task<> loadConnectionSettings();
     QCoro::Task<> restorePairedPhone();
@@ -200,6 +250,8 @@ private:
     PairingHttpServer _apiServer;
     PairingSessionFactory _sessionFactory;
     PairingRequestValidator _validator;
+    DiscoveryResponder _discoveryResponder;
+    DiscoveryScanner _discoveryScanner;
 
     std::optional<DesktopIdentity> _identity;
     std::optional<ConnectedDevice> _connectedDevice;
@@ -213,6 +265,14 @@ private:
     std::optional<IncomingFileTransfer> _incomingFile;
     std::optional<QString> _declinedTransferId;
     std::optional<QString> _cancelledTransferId;
+
+    std::optional<PendingPairRequest> _pendingPairRequest;
+    std::optional<PendingPairRequest> _outgoingPairRequest;
+    QList<NearbyDevice> _nearbyDevices;
+    bool _scanning = false;
+    std::optional<QString> _nearbyMessage;
+    bool _connectingNearby = false;
+    std::optional<QString> _connectingMessage;
 
     int _preferredPort = ConnectionSettings::kDefaultPreferredPort;
     bool _discoveryVisible = true;

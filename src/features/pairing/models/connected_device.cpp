@@ -4,7 +4,6 @@
 
 #include <QTimeZone>
 
-
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/networking/network_interface_info.h"
+#include "features/pairing/models/discovery_datagram.h"
+#include "features/pairing/models/nearby_device.h"
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QList>
+
+#include <chrono>
+#include <optional>
+
+namespace kestrelink {
+
+// Finds phones on the LAN: first by UDP (discover probes answered by announces), and when nothing
+// answers that way by asking every host of the local /24 networks over HTTP. Keeps no state between
+// calls; every socket it opens is closed before the call completes.
+class DiscoveryScanner {
+public:
+    struct Options {
+        quint16 udpPort = discovery::kPort;
+        quint16 httpPort = 5656;
+        std::chrono::milliseconds listenWindow{3000};
+    };
+
+    static constexpr int kProbeRounds = 3;
+    static constexpr std::chrono::milliseconds kRoundPause{120};
+    static constexpr int kHttpBatch = 32;
+    static constexpr std::chrono::milliseconds kConnectTimeout{280};
+    static constexpr std::chrono::milliseconds kIdleTimeout{400};
+    // A probe's answer is a small JSON object; a host that keeps sending is given up.
+    static constexpr qsizetype kMaxProbeAnswer = 64 * 1024;
+    static constexpr int kInviteRepeats = 4;
+    static constexpr std::chrono::milliseconds kInvitePause{80};
+
+    explicit DiscoveryScanner(NetworkInterfaceSource interfaces = systemNetworkInterfaces)
+        : DiscoveryScanner(std::move(interfaces), Options())
+    {
+    }
+    DiscoveryScanner(NetworkInterfaceSource interfaces, Options options)
+        : _interfaces(std::move(interfaces)), _options(options)
+    {
+    }
+
+    // Every device that answered, first answer per id, never `excludeDeviceId`. Never fails.
+    QCoro::Task<QList<NearbyDevice>> scan(std::optional<QString> excludeDeviceId) const;
+    // The HTTP half alone: every host of each local /24 network, 32 at a time.
+    QCoro::Task<QList<NearbyDevice>> scanHttpSubnet(std::optional<QString> excludeDeviceId) const;
+    // Sends the invite datagram four times to the phone; failures end in a diagnostic line only.
+    QCoro::Task<> sendPairInvite(QString fromDeviceId, QString fromName, QString fromPlatform, QString ip,
+                                 int port, QString requestId, QString toDeviceId, QString targetIp) const;
+
+    QCoro::Task<std::optional<NearbyDevice>> _probeHttpPhone(QString ip) const;
+    static std::optional<NearbyDevice> _parseAnnounce(const QByteArray &bytes, const QString &senderAddress);
+    static QString _preferReachableIpv4(const QString &observedIp, const QString &announcedIp);
+    static bool _isUsableIpv4(const QString &text);
+    static bool _isPrivateLanIpv4(const QString &text);
+    // The JSON body of a phone's discover answer as a device at `ip`; none when it is not a phone's.
+    static std::optional<NearbyDevice> _parseHttpAnswer(const QByteArray &bytes, const QString &ip);
+
+    // Where the probes of a scan go, in order: the group, the limited broadcast, then a.b.c.255 for
+    // every interface address a.b.c.d.
+    static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
+
+private:
+    QCoro::Task<QList<NearbyDevice>> scanUdp(std::optional<QString> excludeDeviceId) const;
+
+    NetworkInterfaceSource _interfaces;
+    Options _options;
+};
+
+} // namespace kestrelink
