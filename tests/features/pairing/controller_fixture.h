@@ -1,0 +1,109 @@
+#pragma once
+
+// A pairing controller over real files in a temporary folder, with a fixed interface list and a
+// clock the test moves, and small helpers to talk to its HTTP API on loopback.
+#include "core/platform/save_folder_service.h"
+#include "features/pairing/pairing_controller.h"
+#include "support/raw_http_client.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+
+class ControllerFixture : public QObject {
+protected:
+    void initFixture()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        _now = QDateTime(QDate(2025, 6, 1), QTime(12, 0));
+        writeSettings(0);
+    }
+    void cleanupFixture()
+    {
+        if (_controller) {
+            _controller->dispose();
+        }
+        _controller.reset();
+        _dir.reset();
+    }
+
+    // Lets a test adjust the environment before the controller is made.
+    std::function<void(PairingController::Environment &)> _adjust;
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QDateTime _now;
+    std::unique_ptr<SaveFolderService> _saveFolder;
+    std::unique_ptr<ReceivedFilesStore> _received;
+    std::unique_ptr<PairingController> _controller;
+
+    QString file(const QString &name) const { return QDir(_dir->path()).filePath(name); }
+
+    void writeSettings(int preferredPort)
+    {
+        writeAll(file(u"connection_settings.json"_s),
+                 "{\"preferredPort\": " + QByteArray::number(preferredPort) + "}");
+    }
+
+    void writePairedPhone(const char *deviceId, const char *ip = "127.0.0.1")
+    {
+        writeAll(file(u"connected_phone.json"_s),
+                 QByteArray("{\"deviceId\":\"") + deviceId +
+                     "\",\"name\":\"Old Phone\",\"platform\":\"android\","
+                     "\"ipAddress\":\"" +
+                     ip + "\",\"port\":5656,\"connectedAt\":\"2024-01-02T03:04:05.000Z\"}");
+    }
+
+    PairingController &start()
+    {
+        const QString folder = _dir->path();
+        PairingController::Environment environment;
+        environment.supportDirectory = [folder] {
+            return folder;
+        };
+        environment.interfaces = [] {
+            return QList<NetworkInterfaceInfo>{{u"eth0"_s, {u"192.168.1.5"_s}}};
+        };
+        environment.hostName = [] {
+            return u"studio"_s;
+        };
+        environment.clock = [this] {
+            return _now;
+        };
+        if (_adjust) {
+            _adjust(environment);
+        }
+        const QString inbox = QDir(folder).filePath(u"inbox"_s);
+        _saveFolder = std::make_unique<SaveFolderService>(
+            [inbox]() -> QCoro::Task<std::optional<QString>> { co_return inbox; });
+        _received = std::make_unique<ReceivedFilesStore>(*_saveFolder, [folder] { return folder; });
+        _controller = std::make_unique<PairingController>(*_received, *_saveFolder, environment);
+        await(_controller->start());
+        return *_controller;
+    }
+
+    RawResponse send(const QByteArray &method, const QByteArray &path, const QByteArray &body = {})
+    {
+        RawHttpClient client;
+        if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort())))) {
+            return {};
+        }
+        client.send(request(method, path, body));
+        return await(client.read()).value_or(RawResponse{});
+    }
+    RawResponse post(const QByteArray &path, const QByteArray &body) { return send("POST", path, body); }
+    RawResponse get(const QByteArray &path) { return send("GET", path); }
+
+    QString errorOf(const RawResponse &response) const
+    {
+        const Json json = response.json();
+        return json.contains("error") ? jtext(json["error"]) : QString();
+    }
+};
