@@ -34,6 +34,10 @@ int main(int argc, char *argv[])
             options.chunked = true;
             continue;
         }
+        if (flag == QStringLiteral("--no-udp")) {
+            options.answerUdp = false;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             std::fprintf(stderr, "phone_peer: %s needs a value\n", qPrintable(flag));
             return 2;
@@ -64,6 +68,14 @@ int main(int argc, char *argv[])
             options.pauseAfter = value.toLongLong();
         } else if (flag == QStringLiteral("--cancel-after")) {
             options.cancelAfter = value.toLongLong();
+        } else if (flag == QStringLiteral("--answer")) {
+            options.answer = value;
+        } else if (flag == QStringLiteral("--to")) {
+            options.toDeviceId = value;
+        } else if (flag == QStringLiteral("--seconds")) {
+            options.seconds = value.toInt();
+        } else if (flag == QStringLiteral("--desktop-port")) {
+            options.desktopPort = value.toInt();
         } else if (flag == QStringLiteral("--accept-timeout")) {
             options.acceptTimeoutSeconds = value.toInt();
         } else {

@@ -32,6 +32,12 @@ public:
         std::optional<qint64> cancelAfter;
         bool chunked = false;
         int acceptTimeoutSeconds = 60;
+        // serve, probe, request-pair
+        bool answerUdp = true;
+        QString answer = QStringLiteral("accept");
+        QString toDeviceId;
+        int seconds = 60;
+        int desktopPort = 5656;
     };
 
     // Runs one command ("discover", "pair", "unpair"); answers the process exit code.
@@ -52,6 +58,7 @@ private:
     QCoro::Task<int> unpair(const Options &options);
     QCoro::Task<int> send(const Options &options);
     QCoro::Task<int> stream(const Options &options);
+    QCoro::Task<int> requestPair(const Options &options);
 
     static QUrl url(const Options &options, const QString &path);
     static void print(const char *step, const Answer &answer, Json extra = Json::object());
