@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QStringLiteral("Kestrelink"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrelink"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTRELINK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrelink"));
     QApplication application(argc, argv);
 

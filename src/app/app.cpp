@@ -38,6 +38,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
     services.pairingController = _pairingController.get();
     services.receivedFilesStore = _receivedFilesStore.get();
     services.appTheme = _appTheme.get();
+    services.saveFolderService = _saveFolderService.get();
 }
 
 KestrelinkApp::~KestrelinkApp()
@@ -45,6 +46,9 @@ KestrelinkApp::~KestrelinkApp()
     dispose();
     // The window goes before the services it binds to.
     _engine.reset();
+    if (AppServices::current().saveFolderService == _saveFolderService.get()) {
+        AppServices::current().saveFolderService = nullptr;
+    }
 }
 
 bool KestrelinkApp::start()

@@ -9,6 +9,7 @@ class ThemeController;
 class PairingController;
 class AppTheme;
 class ReceivedFilesStore;
+class SaveFolderService;
 
 // The application's long-lived services as QML reaches them. The application object fills this in
 // before it loads any QML and clears it when it disposes the services.
@@ -17,6 +18,7 @@ struct AppServices {
     QPointer<PairingController> pairingController;
     QPointer<AppTheme> appTheme;
     QPointer<ReceivedFilesStore> receivedFilesStore;
+    SaveFolderService *saveFolderService = nullptr;
 
     static AppServices &current();
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QVariantAnimation>
 
 namespace kestrelink {
 
@@ -24,10 +25,9 @@ public:
     static AppTheme *create(QQmlEngine *, QJSEngine *);
 
     bool isDark() const { return _dark; }
-    const KestrelinkColors &colors() const
-    {
-        return _dark ? KestrelinkColors::dark() : KestrelinkColors::light();
-    }
+    // The colours on screen: during the 200 ms after a mode change, part way between the sets.
+    const KestrelinkColors &colors() const { return _colors; }
+    static constexpr int kChangeMs = 200;
 
     // The desktop's own preference, read from the application palette.
     static bool systemPrefersDark();
@@ -43,6 +43,9 @@ private:
 
     ThemeController &_themeController;
     bool _dark = false;
+    KestrelinkColors _colors = KestrelinkColors::light();
+    QVariantAnimation _change;
+    KestrelinkColors _from;
 };
 
 } // namespace kestrelink

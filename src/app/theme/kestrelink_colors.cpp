@@ -1,5 +1,8 @@
 #include "kestrelink_colors.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrelink {
 
 namespace {
@@ -27,6 +30,33 @@ const KestrelinkColors &KestrelinkColors::dark()
         argb(0xFFF0F0F0), argb(0xFFBDBDBD), argb(0xFF999999), argb(0xFF5C5C5C), argb(0xFF3FA266),
         argb(0xFFF1B467), argb(0xFFFC6B83), argb(0xFF88C0D0)};
     return colors;
+}
+
+namespace {
+QColor mix(const QColor &from, const QColor &to, double t)
+{
+    const auto channel = [t](int a, int b) {
+        return static_cast<int>(std::lround(a + (b - a) * t));
+    };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
+}
+} // namespace
+
+KestrelinkColors KestrelinkColors::lerp(const KestrelinkColors &other, double t) const
+{
+    KestrelinkColors result;
+    QColor KestrelinkColors::*const fields[] = {
+        &KestrelinkColors::primary,      &KestrelinkColors::primaryStrong, &KestrelinkColors::primarySoft,
+        &KestrelinkColors::primaryTint,  &KestrelinkColors::accent,        &KestrelinkColors::background,
+        &KestrelinkColors::surface,      &KestrelinkColors::surfaceMuted,  &KestrelinkColors::border,
+        &KestrelinkColors::borderStrong, &KestrelinkColors::textPrimary,   &KestrelinkColors::textSecondary,
+        &KestrelinkColors::textMuted,    &KestrelinkColors::textDisabled,  &KestrelinkColors::success,
+        &KestrelinkColors::warning,      &KestrelinkColors::danger,        &KestrelinkColors::info};
+    for (const auto field : fields) {
+        result.*field = mix(this->*field, other.*field, std::clamp(t, 0.0, 1.0));
+    }
+    return result;
 }
 
 } // namespace kestrelink

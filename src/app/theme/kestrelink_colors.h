@@ -35,6 +35,9 @@ public:
     static const KestrelinkColors &light();
     static const KestrelinkColors &dark();
 
+    // Every colour part way from this set to `other` (each channel linearly; t in 0..1).
+    KestrelinkColors lerp(const KestrelinkColors &other, double t) const;
+
     bool operator==(const KestrelinkColors &) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "core/networking/socket_error.h"
 #include "core/security/secure_random.h"
+#include "core/utils/formatters.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 
@@ -336,6 +337,16 @@ std::chrono::milliseconds PairingController::remaining() const
     }
     const qint64 left = _clock().msecsTo(_session->expiresAt());
     return std::chrono::milliseconds(std::max<qint64>(0, left));
+}
+
+QString PairingController::countdownText() const
+{
+    return formatCountdown(remaining());
+}
+
+QVariant PairingController::incomingFileValue() const
+{
+    return _incomingFile ? QVariant::fromValue(*_incomingFile) : QVariant();
 }
 
 QString PairingController::qrPayload() const

@@ -6,6 +6,7 @@
 #include "core/platform/save_folder_service.h"
 #include "core/security/secret_store.h"
 #include "features/connection/services/connection_settings_store.h"
+#include "features/home/models/phone_connection.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
 #include "features/pairing/models/nearby_device.h"
@@ -53,6 +54,13 @@ class PairingController : public QObject {
     Q_PROPERTY(QString nearbyMessage READ nearbyMessageText NOTIFY changed)
     Q_PROPERTY(bool connectingNearby READ isConnectingNearby NOTIFY changed)
     Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
+    Q_PROPERTY(kestrelink::PhoneConnection phoneConnection READ phoneConnection NOTIFY changed)
+    Q_PROPERTY(QString connectedDeviceId READ connectedDeviceId NOTIFY changed)
+    Q_PROPERTY(QString countdownText READ countdownText NOTIFY changed)
+    Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY changed)
+    Q_PROPERTY(QVariant incomingFile READ incomingFileValue NOTIFY changed)
+    Q_PROPERTY(bool autoAcceptTransfers READ autoAcceptTransfers NOTIFY changed)
+    Q_PROPERTY(bool hideCompleteUnder5Mb READ hideCompleteUnder5Mb NOTIFY changed)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -154,6 +162,12 @@ public:
     bool isDiscoverable() const { return _discoveryResponder.isListening(); }
     quint16 discoveryPort() const { return _discoveryResponder.boundPort(); }
 
+    // The screens' handles on the asynchronous operations above.
+    Q_INVOKABLE void disconnectPhone() { disconnect(); }
+    Q_INVOKABLE void scanNearby() { scanNearbyDevices(); }
+    Q_INVOKABLE void connectNearby(const QVariant &device);
+    Q_INVOKABLE void openIncomingFolder() { openIncomingSaveFolder(); }
+
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
     bool isServerListening() const { return _apiServer.isListening(); }
@@ -212,6 +226,11 @@ private:
     QVariantList nearbyDeviceList() const;
     QString nearbyMessageText() const { return _nearbyMessage.value_or(QString()); }
     QString connectingMessageText() const { return _connectingMessage.value_or(QString()); }
+    PhoneConnection phoneConnection() const { return phoneConnectionFromPairing(*this); }
+    QString connectedDeviceId() const { return _connectedDevice ? _connectedDevice->deviceId() : QString(); }
+    QString countdownText() const;
+    QVariant pendingPairRequestValue() const;
+    QVariant incomingFileValue() const;
     // This computer's id, name and platform as the nearby answers carry them.
     Json peerFields() const;
     // Clears the request after `delay` if it is still the one held.

@@ -29,6 +29,18 @@ QVariantList PairingController::nearbyDeviceList() const
     return list;
 }
 
+QVariant PairingController::pendingPairRequestValue() const
+{
+    return _pendingPairRequest ? QVariant::fromValue(*_pendingPairRequest) : QVariant();
+}
+
+void PairingController::connectNearby(const QVariant &device)
+{
+    if (device.canConvert<NearbyDevice>()) {
+        connectToNearbyPhone(device.value<NearbyDevice>());
+    }
+}
+
 Json PairingController::peerFields() const
 {
     return Json{{"peerDeviceId", toStd(_identity ? _identity->deviceId() : QString())},

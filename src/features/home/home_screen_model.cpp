@@ -1,0 +1,172 @@
+#include "home_screen_model.h"
+
+#include "app/app_services.h"
+#include "core/platform/save_folder_service.h"
+#include "core/utils/io_error.h"
+#include "features/pairing/pairing_controller.h"
+#include "features/settings/theme_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+HomeScreenModel::HomeScreenModel(QObject *parent) : QObject(parent) {}
+
+void HomeScreenModel::setMethod(const QString &method)
+{
+    if (method != u"nearby"_s && method != u"qrCode"_s && method != u"pairingCode"_s) {
+        return;
+    }
+    if (method != _method) {
+        _method = method;
+        Q_EMIT methodChanged();
+    }
+    if (method == u"nearby"_s) {
+        if (auto *controller = AppServices::current().pairingController.data()) {
+            controller->scanNearbyDevices();
+        }
+    }
+}
+
+void HomeScreenModel::open()
+{
+    loadSaveFolder();
+    if (_nearbyScanStarted) {
+        return;
+    }
+    _nearbyScanStarted = true;
+    // After the first frame, so that the screen shows before the scan begins.
+    QTimer::singleShot(0, this, [] {
+        if (auto *controller = AppServices::current().pairingController.data()) {
+            controller->scanNearbyDevices();
+        }
+    });
+}
+
+bool HomeScreenModel::takeIncomingRequestToShow()
+{
+    auto *controller = AppServices::current().pairingController.data();
+    const auto request = controller ? controller->pendingPairRequest() : std::nullopt;
+    if (!request || !request->isPending()) {
+        _shownRequestId.reset();
+        return false;
+    }
+    if (_shownRequestId == request->requestId()) {
+        return false;
+    }
+    _shownRequestId = request->requestId();
+    return true;
+}
+
+void HomeScreenModel::answerIncomingRequest(const QVariant &accepted)
+{
+    auto *controller = AppServices::current().pairingController.data();
+    if (!controller) {
+        return;
+    }
+    if (accepted.typeId() == QMetaType::Bool && accepted.toBool()) {
+        controller->acceptIncomingPairRequest();
+    } else {
+        controller->rejectIncomingPairRequest();
+    }
+}
+
+void HomeScreenModel::setSaveFolderDisplay(const QString &text)
+{
+    if (text != _saveFolderDisplay) {
+        _saveFolderDisplay = text;
+        Q_EMIT saveFolderDisplayChanged();
+    }
+}
+
+QCoro::Task<> HomeScreenModel::loadSaveFolder()
+{
+    QPointer<HomeScreenModel> self(this);
+    const auto &services = AppServices::current();
+    if (services.themeController) {
+        const QString path = services.themeController->effectiveSaveFolderPath();
+        if (!path.isEmpty()) {
+            setSaveFolderDisplay(SaveFolderService::toDisplayPath(path));
+            co_return;
+        }
+    }
+    QString fallback = kDefaultSaveFolderDisplay;
+    if (SaveFolderService *folders = services.saveFolderService) {
+        try {
+            const QString path = co_await folders->defaultSaveFolderPath();
+            fallback = SaveFolderService::toDisplayPath(path);
+        } catch (const std::exception &) {
+            // The fixed text stays.
+        }
+    }
+    if (self) {
+        setSaveFolderDisplay(fallback);
+    }
+}
+
+void HomeScreenModel::changeSaveFolder()
+{
+    changeSaveFolderTask();
+}
+
+QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
+{
+    QPointer<HomeScreenModel> self(this);
+    const auto &services = AppServices::current();
+    SaveFolderService *folders = services.saveFolderService;
+    QPointer<ThemeController> theme = services.themeController;
+    if (!folders || !theme) {
+        co_return;
+    }
+    const std::optional<QString> chosen = co_await folders->pickDirectory();
+    if (!chosen || !self || !theme) {
+        co_return;
+    }
+    try {
+        co_await theme->apply(*chosen, theme->desktopNotifications(), theme->notifyAfterReceive(),
+                              theme->mode());
+    } catch (const std::exception &) {
+        if (self) {
+            Q_EMIT message(u"Could not save the folder setting."_s);
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await loadSaveFolder();
+    if (self) {
+        Q_EMIT message(u"Save folder updated"_s);
+    }
+}
+
+void HomeScreenModel::reveal(const QString &savedPath)
+{
+    revealTask(savedPath);
+}
+
+QCoro::Task<> HomeScreenModel::revealTask(QString savedPath)
+{
+    QPointer<HomeScreenModel> self(this);
+    if (savedPath.isEmpty()) {
+        Q_EMIT message(u"File path is not available yet."_s);
+        co_return;
+    }
+    SaveFolderService *folders = AppServices::current().saveFolderService;
+    bool failed = !folders;
+    if (folders) {
+        try {
+            co_await folders->revealFile(savedPath);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+    }
+    if (self && failed) {
+        Q_EMIT message(u"Could not open the folder for this file."_s);
+    }
+}
+
+} // namespace kestrelink

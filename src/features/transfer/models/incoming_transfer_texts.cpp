@@ -1,0 +1,100 @@
+#include "incoming_transfer_texts.h"
+
+#include "core/utils/formatters.h"
+#include "features/transfer/models/file_type.h"
+
+#include <cmath>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+int IncomingTransferTexts::percentOf(double progress)
+{
+    return static_cast<int>(std::clamp(std::round(100.0 * progress), 0.0, 100.0));
+}
+
+qint64 IncomingTransferTexts::remainingSeconds(const IncomingFileTransfer &transfer, bool zeroWhilePaused)
+{
+    if (transfer.progress() >= 0.999 || transfer.bytesPerSecond() < 1 ||
+        (zeroWhilePaused && transfer.phase() == IncomingTransferPhase::paused)) {
+        return 0;
+    }
+    const double left = std::round(static_cast<double>(transfer.sizeBytes()) * (1.0 - transfer.progress()));
+    const double seconds = std::ceil(left / static_cast<double>(transfer.bytesPerSecond()));
+    return static_cast<qint64>(std::clamp(seconds, 0.0, static_cast<double>(kMaxRemainingSeconds)));
+}
+
+QString IncomingTransferTexts::clockText(qint64 seconds)
+{
+    return twoDigits(static_cast<int>(seconds / 3600)) + u':' +
+           twoDigits(static_cast<int>(seconds / 60 % 60)) + u':' + twoDigits(static_cast<int>(seconds % 60));
+}
+
+QString IncomingTransferTexts::savedLocationOf(const IncomingFileTransfer &transfer)
+{
+    if (transfer.savedPath().contains(u"Documents"_s)) {
+        return u"Documents\\Kestrelink\\"_s + transfer.fileName();
+    }
+    return transfer.savedPath();
+}
+
+IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfer)
+{
+    const IncomingTransferPhase state = transfer.phase();
+    const bool awaiting = state == IncomingTransferPhase::awaitingAccept;
+    const bool paused = state == IncomingTransferPhase::paused;
+    static const char *const phaseNames[] = {"awaitingAccept", "receiving", "paused", "complete",
+                                             "cancelled"};
+    phase = QString::fromLatin1(phaseNames[static_cast<int>(state)]);
+    finished = transfer.isFinished();
+    showsMiniCard = transfer.minimized() && !finished;
+    switch (state) {
+    case IncomingTransferPhase::complete:
+        title = u"Transfer complete"_s;
+        break;
+    case IncomingTransferPhase::cancelled:
+        title = u"Transfer cancelled"_s;
+        break;
+    case IncomingTransferPhase::paused:
+        title = u"Transfer paused"_s;
+        break;
+    default:
+        title = u"Incoming transfer"_s;
+    }
+    fileName = transfer.fileName();
+    fromName = transfer.fromName();
+    fromIp = transfer.fromIp();
+    const FileTypeVisual visual = fileTypeVisualFor(transfer.fileName());
+    fileIcon = visual.assetPath;
+    const QString sizeText = formatFileSize(transfer.sizeBytes());
+    detailLine = visual.longLabel + u" • "_s + sizeText;
+    statusLine = awaiting ? u"Waiting for you to accept…"_s
+                 : paused ? u"Paused — waiting for the phone to resume"_s
+                          : u"Receiving file..."_s;
+    percent = percentOf(transfer.progress());
+    percentText = QString::number(percent) + u'%';
+    barValue = awaiting ? 0.0 : std::clamp(transfer.progress(), 0.0, 1.0);
+    speedText = formatTransferSpeed(transfer.bytesPerSecond());
+    belowBarLeft = paused ? u"Paused"_s : speedText;
+    belowBarRight = paused ? u"Resume on your phone to continue"_s
+                           : clockText(remainingSeconds(transfer, false)) + u" remaining"_s;
+
+    completeSummary = u"%1 (%2) from %3"_s.arg(transfer.fileName(), sizeText, transfer.fromName());
+    savedLocation = savedLocationOf(transfer);
+    cancelledSummary = transfer.fromName() + u" stopped sending this file."_s;
+    cancelledSizeLine = percent >= 1 ? u"%1 · stopped at %2%"_s.arg(sizeText).arg(percent) : sizeText;
+
+    miniStatusLine = awaiting ? u"Waiting for you to accept · from "_s + transfer.fromName()
+                     : paused ? u"Paused · from "_s + transfer.fromName()
+                              : u"Receiving from %1 · %2"_s.arg(transfer.fromName(), sizeText);
+    miniBottomLeft = awaiting ? u"Action needed"_s : paused ? u"Paused on phone"_s : speedText;
+    const qint64 miniRemaining = remainingSeconds(transfer, true);
+    miniBottomRight = awaiting            ? u"Tap to review"_s
+                      : paused            ? u"Waiting to resume"_s
+                      : miniRemaining > 0 ? clockText(miniRemaining) + u" left"_s
+                                          : u"Almost done"_s;
+    miniCloseTooltip = awaiting ? u"Decline"_s : u"Cancel"_s;
+}
+
+} // namespace kestrelink
