@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
@@ -13,6 +14,7 @@ namespace kestrelink {
 
 KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject *parent) : QObject(parent)
 {
+    registerIconFont();
     _themeController = std::make_unique<ThemeController>();
     QPointer<ThemeController> theme(_themeController.get());
     _saveFolderService =
@@ -39,6 +41,15 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
     services.receivedFilesStore = _receivedFilesStore.get();
     services.appTheme = _appTheme.get();
     services.saveFolderService = _saveFolderService.get();
+}
+
+void KestrelinkApp::registerIconFont()
+{
+    static const bool registered = QFontDatabase::addApplicationFont(
+                                       QStringLiteral(":/Kestrelink/fonts/MaterialIcons-Regular.ttf")) >= 0;
+    if (!registered) {
+        qCWarning(lcApp) << "the icon font could not be loaded";
+    }
 }
 
 KestrelinkApp::~KestrelinkApp()

@@ -23,6 +23,9 @@ class KestrelinkApp : public QObject {
     Q_OBJECT
 
 public:
+    // The icon font the screens use; the screenshot tool calls it too.
+    static void registerIconFont();
+
     static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
 
     explicit KestrelinkApp(PairingController::Environment environment = {}, QObject *parent = nullptr);

@@ -1,6 +1,7 @@
 // Draws the file type icons (a sheet with a folded corner, the type's colour and a short mark) into
 // PNG files. The PNGs are committed; run this again only to change the drawings:
 //   QT_QPA_PLATFORM=offscreen build/dev/bin/draw_file_icons src/features/transfer/assets/file_icons
+//       src/app/assets/app_logo.png   (the second argument also draws the app logo)
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -68,13 +69,48 @@ void draw(const Icon &icon, const QString &folder)
     }
 }
 
+// The app logo: a teal tile with a white kestrel in flight (two swept wings and a tail).
+void drawLogo(const QString &path)
+{
+    constexpr int kSize = 256;
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient tile(0, 0, kSize, kSize);
+    tile.setColorAt(0, QColor(0xFF2DD4BF));
+    tile.setColorAt(1, QColor(0xFF0F766E));
+    painter.fillRect(QRectF(0, 0, kSize, kSize), tile);
+
+    QPainterPath bird;
+    bird.moveTo(128, 150);                   // body
+    bird.cubicTo(100, 118, 70, 96, 34, 92);  // left wing, upper edge
+    bird.cubicTo(66, 112, 88, 134, 104, 168);
+    bird.lineTo(116, 206);                   // tail
+    bird.lineTo(128, 192);
+    bird.lineTo(140, 206);
+    bird.lineTo(152, 168);
+    bird.cubicTo(168, 134, 190, 112, 222, 92); // right wing
+    bird.cubicTo(186, 96, 156, 118, 128, 150);
+    painter.fillPath(bird, Qt::white);
+    painter.setBrush(Qt::white);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(128, 132), 14, 14); // head
+    painter.setBrush(QColor(0xFFF59E0B));
+    painter.drawEllipse(QPointF(128, 66), 12, 12); // the sun it hunts under
+    painter.end();
+    if (!image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: draw_file_icons FOLDER\n");
+        std::fprintf(stderr, "usage: draw_file_icons FOLDER [LOGO.png]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -86,6 +122,9 @@ int main(int argc, char *argv[])
     };
     for (const Icon &icon : icons) {
         draw(icon, folder);
+    }
+    if (argc > 2) {
+        drawLogo(QString::fromLocal8Bit(argv[2]));
     }
     return 0;
 }

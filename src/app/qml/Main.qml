@@ -13,7 +13,19 @@ Window {
     visible: true
     color: AppTheme.colors.background
 
-    Behavior on color {
-        ColorAnimation { duration: 200 }
+    KestrelinkShell {
+        anchors.fill: parent
+    }
+
+    // Files dropped anywhere on the window go to the send queue.
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            if (drop.hasUrls) {
+                PairingController.addDroppedFiles(drop.urls)
+                drop.acceptProposedAction()
+            }
+        }
     }
 }

@@ -167,6 +167,9 @@ public:
     Q_INVOKABLE void scanNearby() { scanNearbyDevices(); }
     Q_INVOKABLE void connectNearby(const QVariant &device);
     Q_INVOKABLE void openIncomingFolder() { openIncomingSaveFolder(); }
+    // Files dropped on the window: their local paths join the queue of files for the phone.
+    Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &urls);
+    void addPhoneSendFiles(const QStringList &paths);
 
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;

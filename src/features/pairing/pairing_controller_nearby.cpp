@@ -41,6 +41,25 @@ void PairingController::connectNearby(const QVariant &device)
     }
 }
 
+void PairingController::addDroppedFiles(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    if (!paths.isEmpty()) {
+        addPhoneSendFiles(paths);
+    }
+}
+
+void PairingController::addPhoneSendFiles(const QStringList &paths)
+{
+    // The queue of files for the phone arrives with sending; until then a drop is only noted.
+    qCDebug(lcPairing) << "files dropped for the phone:" << paths.size();
+}
+
 Json PairingController::peerFields() const
 {
     return Json{{"peerDeviceId", toStd(_identity ? _identity->deviceId() : QString())},

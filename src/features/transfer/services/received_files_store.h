@@ -17,8 +17,11 @@ class ReceivedFilesStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QVariantList recentFiles READ recentFiles NOTIFY changed)
 
 public:
+    // How many entries the Home screen's recent files panel shows.
+    static constexpr qsizetype kRecentCount = 8;
     static constexpr qsizetype kMaxEntries = 100;
     static inline const QString kFileName = QStringLiteral("received_files.json");
 
@@ -29,6 +32,15 @@ public:
     static ReceivedFilesStore *create(QQmlEngine *, QJSEngine *);
 
     QList<ReceivedFile> files() const { return _files; }
+    // The newest entries for the Home screen.
+    QVariantList recentFiles() const
+    {
+        QVariantList recent;
+        for (qsizetype i = 0; i < std::min(kRecentCount, _files.size()); ++i) {
+            recent.append(QVariant::fromValue(_files[i]));
+        }
+        return recent;
+    }
 
     // Loads the list, then adds what the save folder holds; later calls do nothing.
     QCoro::Task<> start();

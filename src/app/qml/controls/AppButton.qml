@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kestrelink
+
+// The theme's buttons: "filled", "outlined" or "text"; `tone` "danger" colours an outlined one red.
+T.Button {
+    id: control
+    property string variant: "filled"
+    property string tone: ""
+    property string iconName: ""
+    property bool compact: false
+
+    readonly property var c: AppTheme.colors
+    readonly property color onColor: AppTheme.dark ? "#141414" : c.surface
+    readonly property color contentColor: {
+        if (variant === "filled")
+            return onColor
+        if (!enabled)
+            return c.textDisabled
+        if (tone === "danger")
+            return c.danger
+        if (variant === "text")
+            return AppTheme.dark ? "#81a1c1" : c.primary
+        return down ? c.primaryStrong : c.primary
+    }
+
+    implicitWidth: Math.max(compact ? 0 : 64, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: compact ? 32 : 40
+    leftPadding: variant === "text" ? 10 : 16
+    rightPadding: leftPadding
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    font: variant === "text" ? AppTypography.labelMedium : AppTypography.labelLarge
+    Accessible.name: text
+
+    contentItem: Row {
+        spacing: 6
+        AppIcon {
+            visible: control.iconName !== ""
+            name: control.iconName
+            size: 18
+            color: control.contentColor
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: control.text
+            font: control.font
+            color: control.contentColor
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+        }
+    }
+
+    background: Rectangle {
+        radius: 10
+        color: {
+            if (control.variant === "filled")
+                return control.enabled ? (control.tone === "danger" ? c.danger : c.primary) : c.textDisabled
+            if (control.variant === "outlined") {
+                if (control.down)
+                    return c.primarySoft
+                if (control.hovered || control.visualFocus)
+                    return c.surfaceMuted
+                return c.surface
+            }
+            return (control.hovered || control.visualFocus || control.down)
+                    ? Qt.rgba(c.primary.r, c.primary.g, c.primary.b, 0.08) : "transparent"
+        }
+        border.width: control.variant === "outlined" ? 1 : 0
+        border.color: control.tone === "danger" ? c.danger : (control.visualFocus ? c.primary : c.borderStrong)
+        opacity: control.variant === "filled" && control.down ? 0.9 : 1
+    }
+}

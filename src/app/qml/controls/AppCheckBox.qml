@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kestrelink
+
+T.CheckBox {
+    id: control
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    spacing: 8
+    implicitWidth: indicator.width + spacing + contentItem.implicitWidth
+    implicitHeight: 28
+    Accessible.name: text
+    indicator: Rectangle {
+        width: 18
+        height: 18
+        radius: 4
+        anchors.verticalCenter: parent.verticalCenter
+        color: control.checked ? AppTheme.colors.primary : AppTheme.colors.surface
+        border.width: control.checked ? 0 : 1.4
+        border.color: control.visualFocus ? AppTheme.colors.primary : AppTheme.colors.borderStrong
+        AppIcon {
+            anchors.centerIn: parent
+            visible: control.checked
+            name: "check"
+            size: 16
+            color: AppTheme.dark ? "#141414" : AppTheme.colors.surface
+        }
+    }
+    contentItem: AppLabel {
+        leftPadding: control.indicator.width + control.spacing
+        text: control.text
+        verticalAlignment: Text.AlignVCenter
+    }
+}

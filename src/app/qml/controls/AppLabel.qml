@@ -1,0 +1,15 @@
+import QtQuick
+import Kestrelink
+
+// Text in the body style and main text colour unless told otherwise: `style` picks the size and
+// weight of the theme's text styles, `weight` overrides the weight.
+Text {
+    property font style: AppTypography.body
+    property int weight: style.weight
+    font.pixelSize: style.pixelSize
+    font.weight: weight
+    color: AppTheme.colors.textPrimary
+    elide: Text.ElideRight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

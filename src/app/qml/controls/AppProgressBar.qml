@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kestrelink
+
+T.ProgressBar {
+    id: control
+    property color barColor: AppTheme.colors.primary
+    implicitWidth: 200
+    implicitHeight: 6
+    background: Rectangle {
+        radius: height / 2
+        color: AppTheme.colors.primaryTint
+    }
+    contentItem: Item {
+        clip: true
+        Rectangle {
+            visible: !control.indeterminate
+            width: control.visualPosition * parent.width
+            height: parent.height
+            radius: height / 2
+            color: control.barColor
+        }
+        Rectangle {
+            id: runner
+            visible: control.indeterminate
+            width: parent.width * 0.3
+            height: parent.height
+            radius: height / 2
+            color: control.barColor
+            NumberAnimation on x {
+                running: control.indeterminate && control.visible
+                from: -runner.width
+                to: control.width
+                duration: 1200
+                loops: Animation.Infinite
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+Rectangle {
+    id: sidebar
+    property string selected: "home"
+    signal select(string destination)
+    signal privacy()
+
+    color: AppTheme.colors.surfaceMuted
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: AppTheme.colors.border
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        anchors.rightMargin: 15
+        spacing: 12
+        RowLayout {
+            spacing: 10
+            KestrelinkMark { size: 36 }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                AppLabel { text: "Kestrelink"; style: AppTypography.title; Layout.fillWidth: true }
+                AppLabel { text: "Desktop"; style: AppTypography.small; color: AppTheme.colors.textMuted }
+            }
+        }
+        ListView {
+            objectName: "navigation"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+            spacing: 4
+            clip: true
+            model: [
+                { destination: "home", label: "Home", icon: "home" },
+                { destination: "receivedFiles", label: "Received Files", icon: "folder" },
+                { destination: "sendFiles", label: "Send Files", icon: "send" },
+                { destination: "connection", label: "Connection", icon: "devices" },
+                { destination: "settings", label: "Settings", icon: "settings" }
+            ]
+            delegate: DesktopNavigationItem {
+                required property var modelData
+                width: ListView.view.width
+                objectName: "nav_" + modelData.destination
+                iconName: modelData.icon
+                label: modelData.label
+                selected: sidebar.selected === modelData.destination
+                onTapped: sidebar.select(modelData.destination)
+            }
+        }
+        PrivacyNotice {
+            Layout.fillWidth: true
+            onLearnMore: sidebar.privacy()
+        }
+        RowLayout {
+            spacing: 10
+            StatusDot { color: AppTheme.colors.success }
+            ColumnLayout {
+                spacing: 0
+                AppLabel { text: "Ready"; weight: 600 }
+                AppVersionLabel {}
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Kestrelink
+
+// A phone asks to pair: Accept or Reject. A click outside does not close it.
+AppDialog {
+    id: dialog
+    property var request
+    signal answered(var accepted)
+    property var _answer: undefined
+    closePolicy: T.Popup.NoAutoClose
+    onAboutToShow: _answer = undefined
+    onClosed: answered(_answer)
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        RowLayout {
+            spacing: 12
+            SoftIconWell { iconName: "smartphone"; diameter: 40; iconSize: 20 }
+            AppLabel { text: "Connection request"; style: AppTypography.title }
+        }
+        AppLabel {
+            objectName: "pairRequestText"
+            Layout.fillWidth: true
+            text: (dialog.request ? dialog.request.name : "") + " wants to connect to this computer."
+            wrapMode: Text.WordWrap
+        }
+        AppLabel {
+            objectName: "pairRequestDetail"
+            text: dialog.request ? dialog.request.platform + " · " + dialog.request.ipAddress : ""
+            style: AppTypography.small
+            color: AppTheme.colors.textMuted
+        }
+        AppLabel {
+            Layout.fillWidth: true
+            text: "Accept only if you recognize this phone on your Wi-Fi."
+            color: AppTheme.colors.textSecondary
+            wrapMode: Text.WordWrap
+        }
+    }
+    footer: RowLayout {
+        spacing: 10
+        Item { Layout.fillWidth: true }
+        AppButton {
+            objectName: "rejectPairButton"
+            variant: "outlined"
+            tone: "danger"
+            text: "Reject"
+            onClicked: { dialog._answer = false; dialog.close() }
+        }
+        AppButton {
+            objectName: "acceptPairButton"
+            text: "Accept"
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 18
+            onClicked: { dialog._answer = true; dialog.close() }
+        }
+    }
+}

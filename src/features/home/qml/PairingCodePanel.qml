@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+// The six-digit code, its refresh and its countdown.
+ColumnLayout {
+    id: panel
+    objectName: "codePanel"
+    property string code: ""
+    property string countdown: ""
+    signal refresh()
+    spacing: 14
+
+    RowLayout {
+        spacing: 12
+        SoftIconWell { iconName: "smartphone" }
+        ColumnLayout {
+            spacing: 2
+            AppLabel { text: "Pairing code"; style: AppTypography.title }
+            AppLabel { text: "Enter this code on your phone"; color: AppTheme.colors.textSecondary }
+        }
+    }
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: 48 * cells.scale
+        Row {
+            id: cells
+            objectName: "codeCells"
+            spacing: 6
+            transformOrigin: Item.TopLeft
+            scale: Math.min(1, panel.width / implicitWidth)
+            Repeater {
+                model: ScreenRules.codeCells(panel.code)
+                delegate: Rectangle {
+                    required property string modelData
+                    width: 40
+                    height: 48
+                    radius: 10
+                    color: AppTheme.colors.surfaceMuted
+                    border.width: 1
+                    border.color: AppTheme.colors.border
+                    AppLabel {
+                        anchors.centerIn: parent
+                        text: modelData
+                        style: AppTypography.headlineMedium
+                        weight: 700
+                    }
+                }
+            }
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Pairing code " + panel.code
+        }
+    }
+    AppButton {
+        objectName: "refreshCodeButton"
+        variant: "outlined"
+        compact: true
+        iconName: "refresh"
+        text: "Refresh code"
+        onClicked: panel.refresh()
+    }
+    Text {
+        objectName: "countdownText"
+        textFormat: Text.StyledText
+        font.pixelSize: 14
+        color: AppTheme.colors.textSecondary
+        text: "This code will expire in <b><font color=\"" + AppTheme.colors.primary + "\">" + panel.countdown + "</font></b>"
+    }
+}

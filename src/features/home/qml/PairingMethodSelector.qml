@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+// Three segments: Nearby, QR Code, Pairing Code.
+Rectangle {
+    id: selector
+    property string method: "nearby"
+    signal choose(string method)
+    implicitHeight: 42
+    radius: 10
+    color: AppTheme.colors.surface
+    border.width: 1
+    border.color: AppTheme.colors.border
+    Accessible.role: Accessible.PageTabList
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 3
+        spacing: 3
+        Repeater {
+            model: [
+                { method: "nearby", label: "Nearby", icon: "radar" },
+                { method: "qrCode", label: "QR Code", icon: "qr_code_2" },
+                { method: "pairingCode", label: "Pairing Code", icon: "pin" }
+            ]
+            delegate: HoverSurface {
+                required property var modelData
+                readonly property bool chosen: selector.method === modelData.method
+                objectName: "method_" + modelData.method
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.checked: chosen
+                onTapped: selector.choose(modelData.method)
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: parent.chosen ? AppTheme.colors.primarySoft
+                         : (parent.hovered || parent.focused) ? AppTheme.colors.surfaceMuted : "transparent"
+                    border.width: parent.chosen ? 1 : 0
+                    border.color: AppTheme.colors.primary
+                }
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    AppIcon {
+                        // Narrow segments keep only their labels.
+                        visible: parent.parent.width > 130
+                        name: modelData.icon
+                        size: 18
+                        color: chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
+                    }
+                    AppLabel {
+                        width: Math.min(implicitWidth, parent.parent.width - 12)
+                        text: modelData.label
+                        style: AppTypography.labelMedium
+                        color: chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+// The newest received files as a small table, or its empty state.
+AppCard {
+    id: panel
+    objectName: "recentFilesPanel"
+    property var files: []
+    signal viewAll()
+    signal reveal(string savedPath)
+    readonly property bool compact: ScreenRules.recentTableCompact(width - 2 * padding)
+
+    ColumnLayout {
+        width: panel.width - 2 * panel.padding
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            AppLabel { text: "Recent received files"; style: AppTypography.title; Layout.fillWidth: true }
+            AppButton {
+                objectName: "viewAllButton"
+                variant: "text"
+                compact: true
+                text: "View all"
+                onClicked: panel.viewAll()
+            }
+        }
+        ColumnLayout {
+            objectName: "recentEmpty"
+            visible: panel.files.length === 0
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            spacing: 6
+            AppIcon { name: "share"; size: 32; color: AppTheme.colors.primary; Layout.alignment: Qt.AlignHCenter }
+            AppLabel { text: "No files received yet"; style: AppTypography.title; Layout.alignment: Qt.AlignHCenter }
+            AppLabel {
+                text: "Send a scan from your phone and it will appear here."
+                style: AppTypography.small
+                color: AppTheme.colors.textMuted
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+        ReceivedFileRow {
+            visible: panel.files.length > 0
+            header: true
+            compact: panel.compact
+            Layout.fillWidth: true
+        }
+        Repeater {
+            model: panel.files
+            delegate: ColumnLayout {
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
+                ReceivedFileRow {
+                    objectName: "recentRow_" + index
+                    Layout.fillWidth: true
+                    file: modelData
+                    compact: panel.compact
+                    onReveal: panel.reveal(modelData.savedPath)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+RowLayout {
+    id: section
+    property string path
+    signal change()
+    spacing: 12
+    SoftIconWell { iconName: "folder_open"; diameter: 36; iconSize: 18 }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        AppLabel { text: "Save folder"; weight: 600 }
+        AppLabel {
+            objectName: "saveFolderPath"
+            Layout.fillWidth: true
+            text: section.path
+            style: AppTypography.small
+            color: AppTheme.colors.textMuted
+        }
+    }
+    AppButton {
+        objectName: "changeFolderButton"
+        variant: "outlined"
+        compact: true
+        text: "Change"
+        onClicked: section.change()
+    }
+}

@@ -1,0 +1,393 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+// The incoming transfer over the whole window: a dimmed backdrop and a panel with the sender on the
+// left and the offer, the completion or the cancellation on the right.
+Item {
+    id: root
+    objectName: "transferWindow"
+    property var transfer
+    property var controller
+    readonly property var t: ScreenRules.incomingTransfer(transfer)
+    readonly property bool autoAccept: controller ? controller.autoAcceptTransfers : false
+    readonly property bool hideSmall: controller ? controller.hideCompleteUnder5Mb : false
+
+    function act(name) { if (controller) controller[name]() }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.28)
+        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons; onWheel: (w) => w.accepted = true }
+    }
+
+    Rectangle {
+        id: panel
+        anchors.centerIn: parent
+        width: Math.min(820, parent.width - 32)
+        height: Math.min(500, parent.height - 32)
+        radius: 16
+        color: AppTheme.colors.surface
+        border.width: 1
+        border.color: AppTheme.colors.border
+        clip: true
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            // Title bar
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                Layout.leftMargin: 16
+                Layout.rightMargin: 8
+                spacing: 10
+                KestrelinkMark { size: 28 }
+                AppLabel {
+                    objectName: "transferTitle"
+                    text: root.t.title
+                    style: AppTypography.title
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "transferSettingsButton"
+                    variant: "text"
+                    compact: true
+                    iconName: "settings"
+                    text: "Transfer settings"
+                    onClicked: settingsDialog.open()
+                }
+                AppIconButton {
+                    objectName: "minimizeButton"
+                    visible: !root.t.finished
+                    iconName: "minimize"
+                    tip: "Minimize"
+                    onClicked: root.act("minimizeIncomingFile")
+                }
+                AppIconButton {
+                    objectName: "closeTransferButton"
+                    iconName: "close"
+                    tip: "Close"
+                    onClicked: root.act(root.t.finished ? "closeIncomingFile" : "declineIncomingFile")
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+                FromPhonePane {
+                    Layout.preferredWidth: 232
+                    Layout.fillHeight: true
+                }
+                Rectangle { Layout.fillHeight: true; width: 1; color: AppTheme.colors.border }
+                Loader {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    sourceComponent: root.t.phase === "complete" ? completePane
+                                   : root.t.phase === "cancelled" ? cancelledPane : incomingPane
+                }
+            }
+        }
+    }
+
+    component FromPhonePane: Item {
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: parent.width - 32
+            spacing: 6
+            Item {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 170
+                implicitHeight: 170
+                Repeater {
+                    model: [46, 64, 82]
+                    delegate: Rectangle {
+                        required property int modelData
+                        anchors.centerIn: parent
+                        width: 2 * modelData
+                        height: 2 * modelData
+                        radius: modelData
+                        color: "transparent"
+                        border.width: 1.4
+                        border.color: Qt.rgba(AppTheme.colors.primary.r, AppTheme.colors.primary.g, AppTheme.colors.primary.b, 0.18)
+                    }
+                }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 44
+                    height: 72
+                    radius: 10
+                    color: AppTheme.colors.primary
+                    AppIcon { anchors.centerIn: parent; name: "smartphone"; size: 28; color: "white" }
+                }
+            }
+            AppLabel { text: "From"; color: AppTheme.colors.textMuted; style: AppTypography.small; Layout.alignment: Qt.AlignHCenter }
+            AppLabel {
+                objectName: "fromName"
+                text: root.t.fromName
+                weight: 700
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: parent.width
+            }
+            AppLabel { text: root.t.fromIp; style: AppTypography.small; color: AppTheme.colors.textMuted; Layout.alignment: Qt.AlignHCenter }
+            Row {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                spacing: 6
+                AppIcon { name: "wifi"; size: 16; color: AppTheme.colors.success }
+                AppLabel { text: "Strong connection"; style: AppTypography.small; color: AppTheme.colors.textSecondary }
+            }
+        }
+    }
+
+    Component {
+        id: incomingPane
+        ColumnLayout {
+            readonly property bool paused: root.t.phase === "paused"
+            readonly property bool awaiting: root.t.phase === "awaitingAccept"
+            spacing: 12
+            Item { Layout.preferredHeight: 12 }
+            RowLayout {
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                spacing: 12
+                Image { source: root.t.fileIcon; sourceSize.width: 42; sourceSize.height: 42 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    AppLabel { objectName: "transferFileName"; text: root.t.fileName; weight: 700; Layout.fillWidth: true }
+                    AppLabel { text: root.t.detailLine; color: AppTheme.colors.textSecondary; style: AppTypography.small }
+                }
+            }
+            RowLayout {
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.topMargin: 8
+                AppLabel { objectName: "transferStatusLine"; text: root.t.statusLine; Layout.fillWidth: true }
+                AppLabel { objectName: "transferPercent"; text: root.t.percentText; weight: 600 }
+            }
+            AppProgressBar {
+                objectName: "transferProgress"
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                value: root.t.barValue
+                barColor: paused ? AppTheme.colors.warning : AppTheme.colors.primary
+            }
+            RowLayout {
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                AppLabel {
+                    objectName: "belowBarLeft"
+                    text: root.t.belowBarLeft
+                    style: AppTypography.small
+                    weight: paused ? 700 : 400
+                    color: paused ? AppTheme.colors.warning : AppTheme.colors.textSecondary
+                    Layout.fillWidth: true
+                }
+                AppLabel { objectName: "belowBarRight"; text: root.t.belowBarRight; style: AppTypography.small; color: AppTheme.colors.textSecondary }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.topMargin: 8
+                implicitHeight: 44
+                radius: 10
+                color: AppTheme.colors.primarySoft
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 4
+                    AppIcon { name: "info_outline"; size: 18; color: AppTheme.colors.primary }
+                    AppLabel {
+                        objectName: "autoAcceptLine"
+                        text: root.autoAccept ? "Auto-accept is ON. Incoming files start right away."
+                                              : "Auto-accept is OFF. You'll be asked to confirm."
+                        style: AppTypography.small
+                        Layout.fillWidth: true
+                    }
+                    AppButton {
+                        objectName: "changeInSettingsButton"
+                        variant: "text"
+                        compact: true
+                        text: "Change in settings"
+                        onClicked: settingsDialog.open()
+                    }
+                }
+            }
+            Item { Layout.fillHeight: true }
+            RowLayout {
+                Layout.alignment: Qt.AlignRight
+                Layout.rightMargin: 28
+                Layout.bottomMargin: 24
+                spacing: 10
+                AppButton {
+                    objectName: "declineButton"
+                    variant: "outlined"
+                    iconName: "close"
+                    text: "Decline"
+                    onClicked: root.act("declineIncomingFile")
+                }
+                AppButton {
+                    objectName: "acceptButton"
+                    iconName: "check"
+                    text: "Accept"
+                    enabled: awaiting
+                    onClicked: root.act("acceptIncomingFile")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: completePane
+        ColumnLayout {
+            spacing: 12
+            Item { Layout.preferredHeight: 16 }
+            Rectangle {
+                Layout.leftMargin: 28
+                width: 48
+                height: 48
+                radius: 24
+                color: AppTheme.colors.success
+                AppIcon { anchors.centerIn: parent; name: "check"; size: 28; color: "white" }
+            }
+            AppLabel { Layout.leftMargin: 28; text: "Transfer completed"; style: AppTypography.headlineSmall }
+            AppLabel {
+                objectName: "completeSummary"
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
+                text: root.t.completeSummary
+                color: AppTheme.colors.textSecondary
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                implicitHeight: 68
+                radius: 12
+                color: AppTheme.colors.surfaceMuted
+                border.width: 1
+                border.color: AppTheme.colors.border
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 12
+                    SoftIconWell { iconName: "folder_open" }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        AppLabel { text: "Saved to"; style: AppTypography.small; color: AppTheme.colors.textMuted }
+                        AppLabel {
+                            objectName: "savedLocation"
+                            Layout.fillWidth: true
+                            text: root.t.savedLocation
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 2
+                        }
+                    }
+                    AppButton {
+                        objectName: "openFolderButton"
+                        variant: "outlined"
+                        compact: true
+                        text: "Open folder"
+                        onClicked: root.act("openIncomingFolder")
+                    }
+                }
+            }
+            RowLayout {
+                Layout.leftMargin: 28
+                spacing: 4
+                AppCheckBox {
+                    objectName: "hideSmallCheckBox"
+                    text: "Don't show for files under 5 MB"
+                    checked: root.hideSmall
+                    onToggled: if (root.controller) root.controller.setHideCompleteUnder5Mb(checked)
+                }
+                AppIcon {
+                    name: "info_outline"
+                    size: 16
+                    HoverHandler { id: infoHover }
+                    AppToolTip {
+                        visible: infoHover.hovered
+                        text: "Skip this completion window when an accepted file is smaller than 5 MB."
+                    }
+                }
+            }
+            Item { Layout.fillHeight: true }
+            AppButton {
+                objectName: "closeCompleteButton"
+                Layout.alignment: Qt.AlignRight
+                Layout.rightMargin: 28
+                Layout.bottomMargin: 24
+                variant: "outlined"
+                text: "Close"
+                onClicked: root.act("closeIncomingFile")
+            }
+        }
+    }
+
+    Component {
+        id: cancelledPane
+        ColumnLayout {
+            spacing: 12
+            Item { Layout.preferredHeight: 16 }
+            Rectangle {
+                Layout.leftMargin: 28
+                width: 48
+                height: 48
+                radius: 24
+                color: AppTheme.colors.danger
+                AppIcon { anchors.centerIn: parent; name: "close"; size: 28; color: "white" }
+            }
+            AppLabel { Layout.leftMargin: 28; text: "Transfer cancelled"; style: AppTypography.headlineSmall }
+            AppLabel {
+                objectName: "cancelledSummary"
+                Layout.leftMargin: 28
+                text: root.t.cancelledSummary
+                color: AppTheme.colors.textSecondary
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                implicitHeight: 64
+                radius: 12
+                color: AppTheme.colors.surfaceMuted
+                border.width: 1
+                border.color: AppTheme.colors.border
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 12
+                    Image { source: root.t.fileIcon; sourceSize.width: 36; sourceSize.height: 36 }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        AppLabel { text: root.t.fileName; weight: 700; Layout.fillWidth: true; wrapMode: Text.WrapAnywhere; maximumLineCount: 2 }
+                        AppLabel { objectName: "cancelledSizeLine"; text: root.t.cancelledSizeLine; style: AppTypography.small; color: AppTheme.colors.textSecondary }
+                    }
+                }
+            }
+            AppLabel { Layout.leftMargin: 28; text: "Nothing was saved on this computer."; color: AppTheme.colors.textMuted }
+            Item { Layout.fillHeight: true }
+            AppButton {
+                objectName: "okButton"
+                Layout.alignment: Qt.AlignRight
+                Layout.rightMargin: 28
+                Layout.bottomMargin: 24
+                text: "OK"
+                onClicked: root.act("closeIncomingFile")
+            }
+        }
+    }
+
+    TransferSettingsDialog {
+        id: settingsDialog
+        objectName: "transferSettingsDialog"
+        controller: root.controller
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestrelink
+
+// The two transfer preferences; each switch takes effect at once.
+AppDialog {
+    id: dialog
+    property var controller
+    title: "Transfer settings"
+    contentItem: ColumnLayout {
+        spacing: 14
+        RowLayout {
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                AppLabel { text: "Auto-accept incoming files"; weight: 600 }
+                AppLabel { text: "Skip the Accept button for paired phones."; style: AppTypography.small; color: AppTheme.colors.textMuted }
+            }
+            AppSwitch {
+                objectName: "autoAcceptSwitch"
+                text: "Auto-accept incoming files"
+                checked: dialog.controller ? dialog.controller.autoAcceptTransfers : false
+                onToggled: if (dialog.controller) dialog.controller.setAutoAcceptTransfers(checked)
+            }
+        }
+        RowLayout {
+            AppLabel { text: "Don't show for files under 5 MB"; weight: 600; Layout.fillWidth: true }
+            AppSwitch {
+                objectName: "hideSmallSwitch"
+                text: "Don't show for files under 5 MB"
+                checked: dialog.controller ? dialog.controller.hideCompleteUnder5Mb : false
+                onToggled: if (dialog.controller) dialog.controller.setHideCompleteUnder5Mb(checked)
+            }
+        }
+    }
+    footer: Item {
+        implicitHeight: 60
+        AppButton {
+            objectName: "closeSettingsButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            variant: "text"
+            text: "Close"
+            onClicked: dialog.close()
+        }
+    }
+}

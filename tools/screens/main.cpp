@@ -1,0 +1,309 @@
+// Renders every state of the window to PNG files, light and dark, wide and narrow, from fixed fake
+// data: the real application runs offscreen with a fresh home folder, a fake phone answers its
+// nearby scans, and the controller is driven through its own operations. The transfer window and
+// mini card are shown with fixed transfer records.
+//
+// It starts the app's network services, so run it in a loopback-only namespace:
+//   ../shared/tools/testnet isolated build/dev/bin/screens docs/screens
+#include "app/app.h"
+#include "app/app_services.h"
+#include "features/pairing/pairing_controller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QNetworkDatagram>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+
+using namespace kestrelink;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename T> void finish(QCoro::Task<T> &&task)
+{
+    bool done = false;
+    auto runner = [](QCoro::Task<T> inner, bool &flag) -> QCoro::Task<> {
+        co_await std::move(inner);
+        flag = true;
+    }(std::move(task), done);
+    for (int i = 0; i < 600 && !done; ++i) {
+        wait(50);
+    }
+}
+
+bool waitFor(const std::function<bool()> &condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 25) {
+        if (condition()) {
+            return true;
+        }
+        wait(25);
+    }
+    return condition();
+}
+
+// A phone on the LAN for the nearby list: answers discover probes with two announces when asked to.
+class FakePhones {
+public:
+    FakePhones()
+    {
+        _socket.bind(QHostAddress::AnyIPv4, 0);
+        QObject::connect(&_socket, &QUdpSocket::readyRead, [this] {
+            while (_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram probe = _socket.receiveDatagram();
+                if (!answering) {
+                    continue;
+                }
+                for (
+                    const char *announce :
+                    {R"({"app":"kestrelink","type":"announce","v":1,"id":"phone-1","name":"Pixel 8","ip":"192.168.1.30","port":5656,"platform":"android","role":"phone"})",
+                     R"({"app":"kestrelink","type":"announce","v":1,"id":"phone-2","name":"Ana's Galaxy","ip":"192.168.1.31","port":5656,"platform":"android","role":"phone"})"}) {
+                    _socket.writeDatagram(QByteArray(announce), probe.senderAddress(),
+                                          static_cast<quint16>(probe.senderPort()));
+                }
+            }
+        });
+    }
+    quint16 port() const { return _socket.localPort(); }
+    bool answering = false;
+
+private:
+    QUdpSocket _socket;
+};
+
+class Shooter {
+public:
+    Shooter(KestrelinkApp &app, QString folder) : _app(app), _folder(std::move(folder)) {}
+
+    // Saves the state in the four looks: light and dark, wide and narrow.
+    void shoot(const QString &name)
+    {
+        QQuickWindow *window = _app.window();
+        for (const bool dark : {false, true}) {
+            AppServices::current().themeController->setMode(dark ? ThemeMode::dark : ThemeMode::light);
+            for (const bool narrow : {false, true}) {
+                window->resize(narrow ? QSize(600, 900) : QSize(1180, 760));
+                wait(350);
+                const QString file = u"%1/%2-%3-%4.png"_s.arg(_folder, name, dark ? u"dark"_s : u"light"_s,
+                                                              narrow ? u"narrow"_s : u"wide"_s);
+                if (!window->grabWindow().save(file)) {
+                    std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+                }
+            }
+        }
+        AppServices::current().themeController->setMode(ThemeMode::light);
+        window->resize(1180, 760);
+        std::printf("%s\n", qPrintable(name));
+    }
+
+private:
+    KestrelinkApp &_app;
+    QString _folder;
+};
+
+// Items made by loaders hang in the visual tree only, so the search walks child items.
+QObject *findIn(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    if (QObject *child = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        return child;
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findIn(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QObject *find(QQuickWindow *window, const char *name)
+{
+    return findIn(window->contentItem(), QString::fromLatin1(name));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screens FOLDER   (inside ../shared/tools/testnet isolated)\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + u"/.local/share"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + u"/.config"_s).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication::setApplicationName(u"Kestrelink"_s);
+    QApplication::setApplicationVersion(u"1.4.2"_s);
+    QApplication application(argc, argv);
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder);
+
+    // A few files already in the save folder, for the recent files panel.
+    const QString saveFolder = home.path() + u"/Documents/Kestrelink"_s;
+    QDir().mkpath(saveFolder);
+    for (const QString &name : {u"Invoice_March.pdf"_s, u"IMG_2041.jpg"_s, u"Whiteboard.png"_s,
+                                u"Boarding pass.pdf"_s, u"Receipt-0193.jpeg"_s}) {
+        QFile file(saveFolder + u'/' + name);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(180000 + 73000 * name.size(), 'x'));
+        }
+    }
+
+    FakePhones phones;
+    PairingController::Environment environment;
+    environment.interfaces = [] {
+        return QList<NetworkInterfaceInfo>{{u"lo"_s, {u"127.0.0.2"_s}}};
+    };
+    environment.discoveryPort = 0;
+    environment.scanner = {phones.port(), 1, std::chrono::milliseconds(600)};
+
+    // The first state: the pairing port is taken by another program.
+    auto blocker = std::make_unique<QTcpServer>();
+    blocker->listen(QHostAddress::AnyIPv4, 5656);
+
+    KestrelinkApp app(environment);
+    if (!app.start()) {
+        return 1;
+    }
+    PairingController &controller = *AppServices::current().pairingController;
+    waitFor([&] { return controller.isStarted() && !controller.isScanning(); });
+    QQuickWindow *window = app.window();
+    Shooter shooter(app, folder);
+    shooter.shoot(u"home-error"_s);
+
+    blocker.reset();
+    finish(controller.applyConnectionSettings(u"Studio PC"_s, true, false, QString(), 2121, u"kestrelink"_s,
+                                              5656, true));
+    waitFor([&] { return !controller.isScanning(); });
+    shooter.shoot(u"home-nearby-empty"_s);
+
+    auto scan = controller.scanNearbyDevices();
+    shooter.shoot(u"home-nearby-scanning"_s);
+    waitFor([&] { return !controller.isScanning(); });
+
+    phones.answering = true;
+    finish(controller.scanNearbyDevices());
+    shooter.shoot(u"home-nearby-list"_s);
+
+    auto connecting = controller.connectToNearbyPhone(controller.nearbyDevices().first());
+    waitFor([&] { return controller.isConnectingNearby(); });
+    shooter.shoot(u"home-nearby-connecting"_s);
+    finish(controller._handleInviteReject(
+        Json{{"requestId", controller.outgoingPairRequest()->requestId().toStdString()}}));
+    waitFor([&] { return !controller.isConnectingNearby(); });
+
+    QObject *homeModel = find(window, "homeScreen")->property("model").value<QObject *>();
+    homeModel->setProperty("method", u"qrCode"_s);
+    shooter.shoot(u"home-qr"_s);
+    homeModel->setProperty("method", u"pairingCode"_s);
+    shooter.shoot(u"home-code"_s);
+    homeModel->setProperty("method", u"nearby"_s);
+    waitFor([&] { return !controller.isScanning(); });
+
+    finish(controller._handleIncomingPairRequest(
+        Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
+        u"192.168.1.30"_s));
+    wait(300);
+    shooter.shoot(u"pair-request-dialog"_s);
+    if (QObject *accept = find(window, "acceptPairButton")) {
+        QMetaObject::invokeMethod(accept, "clicked");
+    } else {
+        finish(controller.acceptIncomingPairRequest());
+    }
+    waitFor([&] { return controller.connectedDevice().has_value(); });
+    shooter.shoot(u"home-connected"_s);
+
+    // The transfer window and the mini card, from fixed records.
+    const IncomingFileTransfer offer(u"t-1"_s, u"Quarterly report 2026.pdf"_s, 48'234'112, u"Pixel 8"_s,
+                                     u"192.168.1.30"_s, u"phone-1"_s, IncomingTransferPhase::awaitingAccept,
+                                     std::nullopt);
+    const auto receiving = offer.copyWith(IncomingTransferPhase::receiving, 0.42, 12'400'000);
+    const struct {
+        const char *name;
+        IncomingFileTransfer transfer;
+        const char *component;
+    } transfers[] = {
+        {"transfer-awaiting", offer, "IncomingTransferWindow"},
+        {"transfer-receiving", receiving, "IncomingTransferWindow"},
+        {"transfer-paused", receiving.copyWith(IncomingTransferPhase::paused, 0.63, 0),
+         "IncomingTransferWindow"},
+        {"transfer-complete",
+         receiving.copyWith(IncomingTransferPhase::complete, 1.0, 0,
+                            saveFolder + u"/Quarterly report 2026.pdf"_s),
+         "IncomingTransferWindow"},
+        {"transfer-cancelled", receiving.copyWith(IncomingTransferPhase::cancelled, 0.37, 0),
+         "IncomingTransferWindow"},
+        {"mini-card",
+         receiving.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, true),
+         "IncomingTransferMiniCard"},
+        {"mini-card-paused",
+         receiving.copyWith(IncomingTransferPhase::paused, 0.63, 0, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, true),
+         "IncomingTransferMiniCard"},
+    };
+    QQmlEngine *engine = qmlEngine(window->contentItem());
+    for (const auto &shot : transfers) {
+        QQmlComponent component(engine,
+                                QUrl(u"qrc:/Kestrelink/%1.qml"_s.arg(QString::fromLatin1(shot.component))));
+        std::unique_ptr<QObject> view(component.beginCreate(qmlContext(window->contentItem())));
+        if (!view) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window->contentItem());
+        item->setProperty("transfer", QVariant::fromValue(shot.transfer));
+        item->setProperty("controller", QVariant::fromValue<QObject *>(&controller));
+        component.completeCreate();
+        const bool mini = QString::fromLatin1(shot.component).contains(u"Mini"_s);
+        const auto place = [item, window, mini] {
+            if (mini) {
+                item->setWidth(std::min(720.0, window->width() - 40.0));
+                item->setX((window->width() - item->width()) / 2);
+                item->setY(window->height() - item->height() - 56);
+            } else {
+                item->setSize(window->size());
+            }
+        };
+        place();
+        QObject::connect(window, &QQuickWindow::widthChanged, item, place);
+        QObject::connect(window, &QQuickWindow::heightChanged, item, place);
+        shooter.shoot(QString::fromLatin1(shot.name));
+        if (QString::fromLatin1(shot.name) == u"transfer-receiving"_s) {
+            if (QObject *dialog = item->findChild<QObject *>(u"transferSettingsDialog"_s)) {
+                QMetaObject::invokeMethod(dialog, "open");
+                shooter.shoot(u"transfer-settings"_s);
+                QMetaObject::invokeMethod(dialog, "close");
+            }
+        }
+    }
+    window->close();
+    return 0;
+}
