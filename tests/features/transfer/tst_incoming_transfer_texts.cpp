@@ -1,0 +1,111 @@
+// What the transfer window and the mini card show for each state of an incoming transfer.
+#include "features/transfer/models/incoming_transfer_texts.h"
+
+#include <QTest>
+
+using namespace kestrelink;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(IncomingFileTransfer)
+
+namespace {
+const IncomingFileTransfer kOffer(u"t-1"_s, u"Report.pdf"_s, 10'000'000, u"Pixel 8"_s, u"192.168.1.30"_s,
+                                  u"p1"_s, IncomingTransferPhase::awaitingAccept, std::nullopt);
+} // namespace
+
+class TestIncomingTransferTexts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void states_data()
+    {
+        QTest::addColumn<IncomingFileTransfer>("transfer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("statusLine");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("belowBarLeft");
+        QTest::addColumn<QString>("belowBarRight");
+        QTest::addColumn<QString>("miniStatus");
+        QTest::addColumn<QString>("miniLeft");
+        QTest::addColumn<QString>("miniRight");
+        QTest::addColumn<QString>("miniClose");
+        const auto receiving = kOffer.copyWith(IncomingTransferPhase::receiving, 0.25, 1'000'000);
+        QTest::newRow("awaiting") << kOffer << u"Incoming transfer"_s << u"Waiting for you to accept…"_s
+                                  << u"0%"_s << u"0 B/s"_s << u"00:00:00 remaining"_s
+                                  << u"Waiting for you to accept · from Pixel 8"_s << u"Action needed"_s
+                                  << u"Tap to review"_s << u"Decline"_s;
+        // 7,500,000 bytes left at 1 MB/s: 7.5 s, rounded up.
+        QTest::newRow("receiving") << receiving << u"Incoming transfer"_s << u"Receiving file..."_s
+                                   << u"25%"_s << u"1.0 MB/s"_s << u"00:00:08 remaining"_s
+                                   << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1.0 MB/s"_s
+                                   << u"00:00:08 left"_s << u"Cancel"_s;
+        QTest::newRow("paused") << kOffer.copyWith(IncomingTransferPhase::paused, 0.5, 1'000'000)
+                                << u"Transfer paused"_s << u"Paused — waiting for the phone to resume"_s
+                                << u"50%"_s << u"Paused"_s << u"Resume on your phone to continue"_s
+                                << u"Paused · from Pixel 8"_s << u"Paused on phone"_s
+                                << u"Waiting to resume"_s << u"Cancel"_s;
+        QTest::newRow("almost done") << kOffer.copyWith(IncomingTransferPhase::receiving, 0.9995, 1'000'000)
+                                     << u"Incoming transfer"_s << u"Receiving file..."_s << u"100%"_s
+                                     << u"1.0 MB/s"_s << u"00:00:00 remaining"_s
+                                     << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1.0 MB/s"_s
+                                     << u"Almost done"_s << u"Cancel"_s;
+        QTest::newRow("no speed yet")
+            << kOffer.copyWith(IncomingTransferPhase::receiving, 0.1, 0) << u"Incoming transfer"_s
+            << u"Receiving file..."_s << u"10%"_s << u"0 B/s"_s << u"00:00:00 remaining"_s
+            << u"Receiving from Pixel 8 · 10.0 MB"_s << u"0 B/s"_s << u"Almost done"_s << u"Cancel"_s;
+        QTest::newRow("a day at most")
+            << kOffer.copyWith(IncomingTransferPhase::receiving, 0.0, 1) << u"Incoming transfer"_s
+            << u"Receiving file..."_s << u"0%"_s << u"1 B/s"_s << u"24:00:00 remaining"_s
+            << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1 B/s"_s << u"24:00:00 left"_s << u"Cancel"_s;
+    }
+    void states()
+    {
+        QFETCH(IncomingFileTransfer, transfer);
+        const IncomingTransferTexts texts(transfer);
+        QTEST(texts.title, "title");
+        QTEST(texts.statusLine, "statusLine");
+        QTEST(texts.percentText, "percent");
+        QTEST(texts.belowBarLeft, "belowBarLeft");
+        QTEST(texts.belowBarRight, "belowBarRight");
+        QTEST(texts.miniStatusLine, "miniStatus");
+        QTEST(texts.miniBottomLeft, "miniLeft");
+        QTEST(texts.miniBottomRight, "miniRight");
+        QTEST(texts.miniCloseTooltip, "miniClose");
+    }
+
+    void whichFormShows()
+    {
+        const auto minimized = kOffer.copyWith(IncomingTransferPhase::receiving, 0.3, 10, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt, true);
+        QVERIFY(IncomingTransferTexts(minimized).showsMiniCard);
+        QVERIFY(!IncomingTransferTexts(minimized.copyWith(IncomingTransferPhase::complete)).showsMiniCard);
+        QVERIFY(!IncomingTransferTexts(minimized.copyWith(IncomingTransferPhase::cancelled)).showsMiniCard);
+        QVERIFY(!IncomingTransferTexts(kOffer).showsMiniCard);
+        QCOMPARE(IncomingTransferTexts(kOffer).barValue, 0.0);
+    }
+
+    void finishedPanes()
+    {
+        const auto complete = kOffer.copyWith(IncomingTransferPhase::complete, 1.0, 0,
+                                              u"/home/ann/Documents/Kestrelink/Report (1).pdf"_s);
+        const IncomingTransferTexts done(complete);
+        QCOMPARE(done.title, u"Transfer complete"_s);
+        QCOMPARE(done.completeSummary, u"Report.pdf (10.0 MB) from Pixel 8"_s);
+        // The default folder shows the fixed prefix and the offered name.
+        QCOMPARE(done.savedLocation, u"Documents\\Kestrelink\\Report.pdf"_s);
+        const auto custom =
+            complete.copyWith(std::nullopt, std::nullopt, std::nullopt, u"/mnt/scans/Report.pdf"_s);
+        QCOMPARE(IncomingTransferTexts(custom).savedLocation, u"/mnt/scans/Report.pdf"_s);
+
+        const IncomingTransferTexts stopped(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.374));
+        QCOMPARE(stopped.title, u"Transfer cancelled"_s);
+        QCOMPARE(stopped.cancelledSummary, u"Pixel 8 stopped sending this file."_s);
+        QCOMPARE(stopped.cancelledSizeLine, u"10.0 MB · stopped at 37%"_s);
+        QCOMPARE(
+            IncomingTransferTexts(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.004)).cancelledSizeLine,
+            u"10.0 MB"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncomingTransferTexts)
+#include "tst_incoming_transfer_texts.moc"
