@@ -1,0 +1,198 @@
+// The real window, loaded offscreen over the real services, clicked through as a user would: the
+// pairing methods, the code refresh, the status bar's narrow form, a phone's pair request answered
+// in its dialog, and an incoming transfer accepted, minimised, expanded and declined.
+#include "app/app.h"
+#include "features/pairing/pairing_controller.h"
+#include "support/qml_support.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+
+using namespace kestrelink;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kWaitMs = 5000;
+}
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TemporaryHome> _home;
+    QUdpSocket _silentPhone; // nearby scans reach it; it never answers
+    std::unique_ptr<KestrelinkApp> _app;
+    QQuickWindow *_window = nullptr;
+
+    PairingController &controller() { return _app->pairingController(); }
+
+    void offer(const char *fileName)
+    {
+        await(controller()._handleTransferOffer(Json{{"fileName", fileName},
+                                                     {"sizeBytes", 3'000'000},
+                                                     {"fromName", "Pixel 8"},
+                                                     {"fromDeviceId", "phone-1"}},
+                                                u"192.168.1.30"_s));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(u"Kestrelink"_s);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        _home = std::make_unique<TemporaryHome>();
+        QVERIFY(_silentPhone.bind(QHostAddress::AnyIPv4, 0));
+        PairingController::Environment environment;
+        environment.interfaces = [] {
+            return QList<NetworkInterfaceInfo>{{u"lo"_s, {u"127.0.0.2"_s}}};
+        };
+        environment.discoveryPort = 0;
+        environment.scanner = {_silentPhone.localPort(), 1, std::chrono::milliseconds(200)};
+        _app = std::make_unique<KestrelinkApp>(environment);
+        QSignalSpy bootstrapped(_app.get(), &KestrelinkApp::bootstrapped);
+        QVERIFY(_app->start());
+        _window = _app->window();
+        QVERIFY(bootstrapped.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isScanning(), kWaitMs);
+    }
+    void cleanupTestCase()
+    {
+        _app.reset();
+        _home.reset();
+    }
+
+    void homeWaitsForAPhone()
+    {
+        QCOMPARE(textOf(_window, u"pairingHeading"_s), u"Waiting for phone"_s);
+        QCOMPARE(textOf(_window, u"statusChipLabel"_s), u"Not connected"_s);
+        // The first scan ran when Home opened and found nobody.
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"nearbyMessage"_s),
+                                  u"No phones found on this Wi-Fi yet."_s, kWaitMs);
+        QVERIFY(shown(findItem(_window, u"nearbyEmpty"_s)));
+    }
+
+    void choosingMethodsAndRefreshingTheCode()
+    {
+        _window->resize(1180, 760);
+        QVERIFY(click(_window, u"method_qrCode"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"qrPanel"_s)));
+        QVERIFY(!shown(findItem(_window, u"nearbyPanel"_s)));
+        QQuickItem *qr = findItem(_window, u"qrCode"_s);
+        QCOMPARE(qr->property("text").toString(), controller().qrPayload());
+        QVERIFY(qr->property("modules").toInt() >= 21);
+        // Wide: both panels side by side whichever is chosen.
+        QVERIFY(shown(findItem(_window, u"codePanel"_s)));
+
+        _window->resize(700, 760); // the card is narrower than 640: only the chosen panel
+        QTRY_VERIFY(!shown(findItem(_window, u"codePanel"_s)));
+        QVERIFY(click(_window, u"method_pairingCode"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"codePanel"_s)));
+        QVERIFY(!shown(findItem(_window, u"qrPanel"_s)));
+        QVERIFY(textOf(_window, u"countdownText"_s).contains(u"This code will expire in"_s));
+
+        const QString token = controller().session()->token();
+        QVERIFY(click(_window, u"refreshCodeButton"_s));
+        QTRY_VERIFY(controller().session()->token() != token);
+
+        QVERIFY(click(_window, u"method_nearby"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"nearbyPanel"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().isScanning(), kWaitMs);
+        _window->resize(1180, 760);
+    }
+
+    void statusBarNarrowForm()
+    {
+        QTRY_VERIFY(shown(findItem(_window, u"openFolderButton"_s)));
+        QVERIFY(shown(findItem(_window, u"speed"_s)));
+        QCOMPARE(textOf(_window, u"filesInProgress"_s), u"0 files in progress"_s);
+        _window->resize(480, 760);
+        QTRY_VERIFY(shown(findItem(_window, u"openFolderIcon"_s)));
+        QVERIFY(!shown(findItem(_window, u"openFolderButton"_s)));
+        QVERIFY(!shown(findItem(_window, u"speed"_s)));
+        QVERIFY(click(_window, u"openFolderIcon"_s));
+        QVERIFY(click(_window, u"openFolderIcon"_s));
+        QCOMPARE(textOf(_window, u"snackBarText"_s),
+                 u"Opening the save folder will be wired to the platform next."_s);
+        _window->resize(1180, 760);
+    }
+
+    void pairRequestAnsweredInTheDialog()
+    {
+        QObject *dialog = findNamed(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s);
+        QVERIFY(dialog);
+        QSignalSpy opened(dialog, SIGNAL(opened()));
+        await(controller()._handleIncomingPairRequest(
+            Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
+            u"192.168.1.30"_s));
+        QVERIFY(opened.wait(kWaitMs));
+        QCOMPARE(textOf(_window, u"pairRequestText"_s), u"Pixel 8 wants to connect to this computer."_s);
+        QCOMPARE(textOf(_window, u"pairRequestDetail"_s), u"android · 192.168.1.30"_s);
+        // Later notifications (the ticker) do not open it again for the same request.
+        QTest::qWait(1200);
+        QCOMPARE(opened.count(), 1);
+
+        QVERIFY(click(_window, u"acceptPairButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(controller().connectedDevice().has_value(), kWaitMs);
+        QCOMPARE(controller().connectedDevice()->deviceId(), u"phone-1"_s);
+        QTRY_COMPARE(textOf(_window, u"pairingHeading"_s), u"Connected to Pixel 8"_s);
+        QCOMPARE(textOf(_window, u"statusChipLabel"_s), u"Connected"_s);
+        QVERIFY(shown(findItem(_window, u"disconnectButton"_s)));
+    }
+
+    void transferAcceptedMinimisedAndDeclined()
+    {
+        offer("Quarterly report.pdf");
+        QTRY_VERIFY(shown(findItem(_window, u"transferWindow"_s)));
+        QCOMPARE(textOf(_window, u"transferTitle"_s), u"Incoming transfer"_s);
+        QCOMPARE(textOf(_window, u"transferStatusLine"_s), u"Waiting for you to accept…"_s);
+        QCOMPARE(textOf(_window, u"autoAcceptLine"_s), u"Auto-accept is OFF. You'll be asked to confirm."_s);
+
+        QVERIFY(click(_window, u"minimizeButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"miniCard"_s)));
+        QCOMPARE(textOf(_window, u"miniStatusLine"_s), u"Waiting for you to accept · from Pixel 8"_s);
+        QCOMPARE(textOf(_window, u"miniBottomRight"_s), u"Tap to review"_s);
+        QVERIFY(click(_window, u"expandButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"transferWindow"_s)));
+
+        QVERIFY(click(_window, u"acceptButton"_s));
+        QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);
+        QVERIFY(!findItem(_window, u"acceptButton"_s)->isEnabled());
+        QVERIFY(findItem(_window, u"declineButton"_s)->isEnabled());
+        QVERIFY(click(_window, u"declineButton"_s));
+        QTRY_VERIFY(!controller().incomingFile());
+        QTRY_VERIFY(!findItem(_window, u"transferWindow"_s));
+    }
+
+    void transferSettingsToggle()
+    {
+        offer("Scan.pdf");
+        QTRY_VERIFY(shown(findItem(_window, u"transferWindow"_s)));
+        QVERIFY(click(_window, u"transferSettingsButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"autoAcceptSwitch"_s)));
+        QVERIFY(click(_window, u"autoAcceptSwitch"_s));
+        QTRY_VERIFY(controller().autoAcceptTransfers());
+        QVERIFY(click(_window, u"hideSmallSwitch"_s));
+        QTRY_VERIFY(controller().hideCompleteUnder5Mb());
+        QVERIFY(click(_window, u"closeSettingsButton"_s));
+        QTRY_COMPARE(textOf(_window, u"autoAcceptLine"_s),
+                     u"Auto-accept is ON. Incoming files start right away."_s);
+        // The title bar's Close declines an unfinished transfer.
+        QVERIFY(click(_window, u"closeTransferButton"_s));
+        QTRY_VERIFY(!controller().incomingFile());
+
+        // With auto-accept on, the next offer opens straight into receiving.
+        offer("Photo.jpg");
+        QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);
+        QVERIFY(!findItem(_window, u"acceptButton"_s)->isEnabled());
+        QVERIFY(click(_window, u"closeTransferButton"_s));
+        QTRY_VERIFY(!controller().incomingFile());
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+// Finding and pressing the real QML items of a window, offscreen.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace testsupport {
+
+// The item (or a direct non-visual child of one) with this objectName, searched through the visual
+// tree: items made by loaders and popups hang there only.
+inline QObject *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    if (QObject *child = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        return child;
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+inline QQuickItem *findItem(QQuickWindow *window, const QString &name)
+{
+    return qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+}
+
+// Whether the item is on screen: visible itself and through all its parents.
+inline bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->opacity() > 0;
+}
+
+inline QString textOf(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *item = findItem(window, name);
+    return item ? item->property("text").toString() : QString();
+}
+
+// A left click on the item's centre, as the user makes it.
+inline bool click(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *item = findItem(window, name);
+    if (!shown(item)) {
+        return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+} // namespace testsupport
