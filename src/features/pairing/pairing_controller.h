@@ -239,6 +239,8 @@ private:
     // Clears the request after `delay` if it is still the one held.
     void clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay);
     QCoro::Task<> waitForInviteAnswer(NearbyDevice device);
+    // Makes `device` the paired phone, stores it and ends the session; false when the controller went.
+    QCoro::Task<bool> recordPairedPhone(ConnectedDevice device);
 
     QCoro::Task<> loadConnectionSettings();
     QCoro::Task<> restorePairedPhone();

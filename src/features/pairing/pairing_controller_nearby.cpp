@@ -78,6 +78,23 @@ void PairingController::clearPendingRequestLater(const QString &requestId, std::
     });
 }
 
+QCoro::Task<bool> PairingController::recordPairedPhone(ConnectedDevice device)
+{
+    QPointer<PairingController> self(this);
+    _connectedDevice = device;
+    _status = ConnectionStatus::connected;
+    try {
+        co_await _connectedDeviceStore.save(device);
+    } catch (const IoError &error) {
+        qCWarning(lcPairing) << "paired phone not stored:" << error.message();
+    }
+    if (!self) {
+        co_return false;
+    }
+    _endSession();
+    co_return true;
+}
+
 // --- a phone asks -------------------------------------------------------------------------------
 
 QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(Json body, QString clientIp)
@@ -143,7 +160,6 @@ QCoro::Task<PairingHttpResponse> PairingController::_handlePairRequestStatus(QSt
 
 QCoro::Task<> PairingController::acceptIncomingPairRequest()
 {
-    QPointer<PairingController> self(this);
     if (!_pendingPairRequest || !_pendingPairRequest->isPending()) {
         co_return;
     }
@@ -161,17 +177,10 @@ QCoro::Task<> PairingController::acceptIncomingPairRequest()
     }
     const PendingPairRequest request = _pendingPairRequest->copyWith(PairRequestStatus::accepted);
     _pendingPairRequest = request;
-    _connectedDevice = request.toConnectedDevice(now);
-    _status = ConnectionStatus::connected;
-    try {
-        co_await _connectedDeviceStore.save(*_connectedDevice);
-    } catch (const IoError &error) {
-        qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-    }
-    if (!self) {
+    const bool alive = co_await recordPairedPhone(request.toConnectedDevice(now));
+    if (!alive) {
         co_return;
     }
-    _endSession();
     qCDebug(lcPairing).noquote() << u"accepted nearby pair from "_s + request.name();
     clearPendingRequestLater(request.requestId(), kAcceptedRequestKept);
     Q_EMIT changed();
@@ -299,7 +308,6 @@ QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
 
 QCoro::Task<PairingHttpResponse> PairingController::_handleInviteAccept(Json body)
 {
-    QPointer<PairingController> self(this);
     const QString requestId = bodyText(body, "requestId");
     const QString phoneDeviceId = bodyText(body, "phoneDeviceId");
     const QString phoneName = bodyText(body, "phoneName");
@@ -315,20 +323,14 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleInviteAccept(Json bod
     }
     const PendingPairRequest invite = _outgoingPairRequest->copyWith(PairRequestStatus::accepted);
     _outgoingPairRequest = invite;
-    _connectedDevice = ConnectedDevice(phoneDeviceId.isEmpty() ? invite.deviceId() : phoneDeviceId,
-                                       phoneName.isEmpty() ? invite.name() : phoneName,
-                                       platform ? platform->trimmed() : u"android"_s, invite.ipAddress(),
-                                       invite.port(), now);
-    _status = ConnectionStatus::connected;
-    try {
-        co_await _connectedDeviceStore.save(*_connectedDevice);
-    } catch (const IoError &error) {
-        qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-    }
-    if (!self) {
+    const ConnectedDevice phone(phoneDeviceId.isEmpty() ? invite.deviceId() : phoneDeviceId,
+                                phoneName.isEmpty() ? invite.name() : phoneName,
+                                platform ? platform->trimmed() : u"android"_s, invite.ipAddress(),
+                                invite.port(), now);
+    const bool alive = co_await recordPairedPhone(phone);
+    if (!alive) {
         co_return PairingHttpResponse::error(503, "unavailable");
     }
-    _endSession();
     qCDebug(lcPairing).noquote() << u"nearby invite accepted by "_s + _connectedDevice->name();
     Q_EMIT changed();
     Json answer{{"success", true}};

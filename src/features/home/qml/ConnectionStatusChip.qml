@@ -15,7 +15,6 @@ Rectangle {
     border.color: AppTheme.colors.border
     Accessible.role: Accessible.StatusBar
     Accessible.name: label
-    onLabelChanged: Accessible.nameChanged()
     Row {
         id: row
         anchors.centerIn: parent
