@@ -4,6 +4,7 @@
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
 
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
@@ -54,12 +55,24 @@ void KestrelinkApp::registerIconFont()
 
 KestrelinkApp::~KestrelinkApp()
 {
-    dispose();
+    finishRunningTasks();
     // The window goes before the services it binds to.
     _engine.reset();
     if (AppServices::current().saveFolderService == _saveFolderService.get()) {
         AppServices::current().saveFolderService = nullptr;
     }
+}
+
+void KestrelinkApp::finishRunningTasks()
+{
+    dispose();
+    if (_pairingController->tasksInFlight() == 0) {
+        return;
+    }
+    QEventLoop loop;
+    connect(_pairingController.get(), &PairingController::tasksFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kTaskDrainLimit, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 bool KestrelinkApp::start()

@@ -25,6 +25,12 @@ class KestrelinkApp : public QObject {
 public:
     // The icon font the screens use; the screenshot tool calls it too.
     static void registerIconFont();
+    // Disposes the services and lets running scans and settings writes end (they stop at their next
+    // step once disposed), at most `kTaskDrainLimit`, so that nothing is cut off half way. The
+    // destructor calls it.
+    void finishRunningTasks();
+    // How long closing waits for running scans and writes to end.
+    static constexpr std::chrono::seconds kTaskDrainLimit{3};
 
     static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
 

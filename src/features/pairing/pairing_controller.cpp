@@ -150,8 +150,16 @@ QCoro::Task<> PairingController::start()
     Q_EMIT changed();
 }
 
+void PairingController::taskEnded()
+{
+    if (--_tasksInFlight == 0) {
+        Q_EMIT tasksFinished();
+    }
+}
+
 void PairingController::dispose()
 {
+    _disposed = true;
     _ticker.stop();
     _discoveryResponder.stop();
     _apiServer.stop();

@@ -26,6 +26,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrl>
@@ -110,8 +111,11 @@ public:
 
     // Runs once: identity, settings, address, then the paired phone and the ticker.
     QCoro::Task<> start();
-    // Stops the ticker and the servers and releases the listeners.
+    // Stops the ticker and the servers and releases the listeners; running scans and invites end
+    // at their next step.
     void dispose();
+    // Scans, invites and settings writes still running; `tasksFinished` fires when the last ends.
+    int tasksInFlight() const { return _tasksInFlight; }
 
     // Connection settings from the Connection screen; none on success, else a message for the user.
     QCoro::Task<std::optional<QString>> applyConnectionSettings(QString deviceName, bool discoveryVisible,
@@ -218,6 +222,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void tasksFinished();
 
 private:
     QString statusName() const { return connectionStatusName(_status); }
@@ -241,6 +246,9 @@ private:
     QCoro::Task<> waitForInviteAnswer(NearbyDevice device);
     // Makes `device` the paired phone, stores it and ends the session; false when the controller went.
     QCoro::Task<bool> recordPairedPhone(ConnectedDevice device);
+    // Counts the scans, invites and writes that run; the last to end fires `tasksFinished`.
+    void taskStarted() { ++_tasksInFlight; }
+    void taskEnded();
 
     QCoro::Task<> loadConnectionSettings();
     QCoro::Task<> restorePairedPhone();
@@ -254,6 +262,7 @@ private:
     QCoro::Task<> applyFtpServerQuietly();
     QCoro::Task<> persistSettings();
     void persistSettingsDetached();
+    QCoro::Task<> persistSettingsQuietly();
     bool isCurrentTransfer(const QString &transferId) const;
     bool _markIncomingCancelled(const QString &transferId);
     void _finishIncoming(const QString &transferId, const QString &savedPath);
@@ -283,6 +292,8 @@ private:
     std::optional<QString> _errorMessage;
     std::optional<QString> _lanIp;
     bool _started = false;
+    bool _disposed = false;
+    int _tasksInFlight = 0;
     QTimer _ticker;
     std::optional<PairingSession> _session;
     int _failedPairAttempts = 0;

@@ -220,6 +220,7 @@ QCoro::Task<> PairingController::connectToNearbyPhone(NearbyDevice device)
         co_return;
     }
     QPointer<PairingController> self(this);
+    taskStarted();
     _connectingNearby = true;
     _connectingMessage = u"Waiting for %1 to accept…"_s.arg(device.name());
     _nearbyMessage.reset();
@@ -238,6 +239,7 @@ QCoro::Task<> PairingController::connectToNearbyPhone(NearbyDevice device)
     _connectingNearby = false;
     _connectingMessage.reset();
     Q_EMIT changed();
+    taskEnded();
 }
 
 QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
@@ -280,7 +282,7 @@ QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
     const QDateTime deadline = now.addSecs(kInviteWait.count());
     while (_clock() < deadline) {
         co_await QCoro::sleepFor(kInvitePoll);
-        if (!self) {
+        if (!self || _disposed) {
             co_return;
         }
         if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != invite.requestId()) {
@@ -357,6 +359,7 @@ QCoro::Task<> PairingController::scanNearbyDevices()
         co_return;
     }
     QPointer<PairingController> self(this);
+    taskStarted();
     _scanning = true;
     _nearbyMessage.reset();
     Q_EMIT changed();
@@ -367,8 +370,12 @@ QCoro::Task<> PairingController::scanNearbyDevices()
     const DiscoveryScanner scanner = _discoveryScanner;
     QList<NearbyDevice> phones;
     std::optional<QString> failure;
+    // Built before the co_await: GCC 12 destroys a temporary of a co_await expression twice.
+    const DiscoveryScanner::Cancelled cancelled = [self] {
+        return !self || self->_disposed;
+    };
     try {
-        const QList<NearbyDevice> found = co_await scanner.scan(ownId);
+        const QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
         for (const NearbyDevice &device : found) {
             if (device.isPhone()) {
                 phones.append(device);
@@ -391,6 +398,7 @@ QCoro::Task<> PairingController::scanNearbyDevices()
     }
     _scanning = false;
     Q_EMIT changed();
+    taskEnded();
 }
 
 QCoro::Task<> PairingController::_applyDiscoveryVisibility()

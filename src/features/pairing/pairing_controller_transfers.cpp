@@ -419,15 +419,21 @@ QCoro::Task<> PairingController::openIncomingSaveFolder()
 
 void PairingController::persistSettingsDetached()
 {
-    [](QPointer<PairingController> self) -> QCoro::Task<> {
-        try {
-            if (self) {
-                co_await self->persistSettings();
-            }
-        } catch (const std::exception &error) {
-            qCDebug(lcPairing) << "connection settings not stored:" << error.what();
-        }
-    }(this);
+    persistSettingsQuietly();
+}
+
+QCoro::Task<> PairingController::persistSettingsQuietly()
+{
+    QPointer<PairingController> self(this);
+    taskStarted();
+    try {
+        co_await persistSettings();
+    } catch (const std::exception &error) {
+        qCDebug(lcPairing) << "connection settings not stored:" << error.what();
+    }
+    if (self) {
+        taskEnded();
+    }
 }
 
 void PairingController::setAutoAcceptTransfers(bool value)

@@ -201,19 +201,24 @@ std::optional<NearbyDevice> DiscoveryScanner::_parseHttpAnswer(const QByteArray 
 
 // --- scanning -------------------------------------------------------------------------------------
 
-QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scan(std::optional<QString> excludeDeviceId) const
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scan(std::optional<QString> excludeDeviceId,
+                                                        Cancelled cancelled) const
 {
     // The frame keeps its own copy: the scanner that started the scan may go before it ends.
     const DiscoveryScanner scanner = *this;
-    QList<NearbyDevice> found = co_await scanner.scanUdp(excludeDeviceId);
-    if (!found.isEmpty()) {
+    QList<NearbyDevice> found = co_await scanner.scanUdp(excludeDeviceId, cancelled);
+    if (!found.isEmpty() || (cancelled && cancelled())) {
         co_return found;
     }
-    co_return co_await scanner.scanHttpSubnet(excludeDeviceId);
+    co_return co_await scanner.scanHttpSubnet(excludeDeviceId, cancelled);
 }
 
-QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString> excludeDeviceId) const
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString> excludeDeviceId,
+                                                           Cancelled cancelled) const
 {
+    const auto stop = [&cancelled] {
+        return cancelled && cancelled();
+    };
     const Options options = _options;
     QList<NearbyDevice> found;
     QSet<QString> seen;
@@ -243,10 +248,13 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString
                 socket.writeDatagram(probe, target, options.udpPort);
             }
             co_await QCoro::sleepFor(kRoundPause);
+            if (stop()) {
+                co_return found;
+            }
         }
         QElapsedTimer window;
         window.start();
-        while (!window.hasExpired(options.listenWindow.count())) {
+        while (!window.hasExpired(options.listenWindow.count()) && !stop()) {
             take(socket);
             co_await QCoro::sleepFor(std::chrono::milliseconds(40));
         }
@@ -257,8 +265,8 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString
     co_return found;
 }
 
-QCoro::Task<QList<NearbyDevice>>
-DiscoveryScanner::scanHttpSubnet(std::optional<QString> excludeDeviceId) const
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(std::optional<QString> excludeDeviceId,
+                                                                  Cancelled cancelled) const
 {
     const DiscoveryScanner scanner = *this;
     QList<NetworkInterfaceInfo> interfaces;
@@ -300,7 +308,7 @@ DiscoveryScanner::scanHttpSubnet(std::optional<QString> excludeDeviceId) const
 
     QList<NearbyDevice> found;
     QSet<QString> seen;
-    for (qsizetype start = 0; start < candidates.size(); start += kHttpBatch) {
+    for (qsizetype start = 0; start < candidates.size() && !(cancelled && cancelled()); start += kHttpBatch) {
         std::vector<QCoro::Task<std::optional<NearbyDevice>>> batch;
         const qsizetype end = std::min(candidates.size(), start + kHttpBatch);
         for (qsizetype i = start; i < end; ++i) {

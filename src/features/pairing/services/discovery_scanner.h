@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace kestrelink {
@@ -43,10 +44,15 @@ public:
     {
     }
 
+    // Asked between steps; true ends the scan early with what it has (the window is closing).
+    using Cancelled = std::function<bool()>;
+
     // Every device that answered, first answer per id, never `excludeDeviceId`. Never fails.
-    QCoro::Task<QList<NearbyDevice>> scan(std::optional<QString> excludeDeviceId) const;
+    QCoro::Task<QList<NearbyDevice>> scan(std::optional<QString> excludeDeviceId,
+                                          Cancelled cancelled = {}) const;
     // The HTTP half alone: every host of each local /24 network, 32 at a time.
-    QCoro::Task<QList<NearbyDevice>> scanHttpSubnet(std::optional<QString> excludeDeviceId) const;
+    QCoro::Task<QList<NearbyDevice>> scanHttpSubnet(std::optional<QString> excludeDeviceId,
+                                                    Cancelled cancelled = {}) const;
     // Sends the invite datagram four times to the phone; failures end in a diagnostic line only.
     QCoro::Task<> sendPairInvite(QString fromDeviceId, QString fromName, QString fromPlatform, QString ip,
                                  int port, QString requestId, QString toDeviceId, QString targetIp) const;
@@ -64,7 +70,8 @@ public:
     static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
 
 private:
-    QCoro::Task<QList<NearbyDevice>> scanUdp(std::optional<QString> excludeDeviceId) const;
+    QCoro::Task<QList<NearbyDevice>> scanUdp(std::optional<QString> excludeDeviceId,
+                                             Cancelled cancelled) const;
 
     NetworkInterfaceSource _interfaces;
     Options _options;
