@@ -39,22 +39,25 @@ AppDialog {
             wrapMode: Text.WordWrap
         }
     }
-    footer: RowLayout {
-        spacing: 10
-        Item { Layout.fillWidth: true }
-        AppButton {
-            objectName: "rejectPairButton"
-            variant: "outlined"
-            tone: "danger"
-            text: "Reject"
-            onClicked: { dialog._answer = false; dialog.close() }
-        }
-        AppButton {
-            objectName: "acceptPairButton"
-            text: "Accept"
-            Layout.rightMargin: 20
-            Layout.bottomMargin: 18
-            onClicked: { dialog._answer = true; dialog.close() }
+    footer: Item {
+        implicitHeight: 68
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            AppButton {
+                objectName: "rejectPairButton"
+                variant: "outlined"
+                tone: "danger"
+                text: "Reject"
+                onClicked: { dialog._answer = false; dialog.close() }
+            }
+            AppButton {
+                objectName: "acceptPairButton"
+                text: "Accept"
+                onClicked: { dialog._answer = true; dialog.close() }
+            }
         }
     }
 }

@@ -262,6 +262,8 @@ Item {
                 Layout.fillWidth: true
                 text: root.t.completeSummary
                 color: AppTheme.colors.textSecondary
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -347,8 +349,11 @@ Item {
             AppLabel {
                 objectName: "cancelledSummary"
                 Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
                 text: root.t.cancelledSummary
                 color: AppTheme.colors.textSecondary
+                wrapMode: Text.WordWrap
             }
             Rectangle {
                 Layout.fillWidth: true
