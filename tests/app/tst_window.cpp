@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     void pairRequestAnsweredInTheDialog()
     {
-        QObject *dialog = findNamed(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s);
+        QObject *dialog = findNamedInQuickTree(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s);
         QVERIFY(dialog);
         QSignalSpy opened(dialog, SIGNAL(opened()));
         await(controller()._handleIncomingPairRequest(

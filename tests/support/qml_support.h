@@ -1,34 +1,17 @@
 #pragma once
 
 // Finding and pressing the real QML items of a window, offscreen.
+#include "app/quick_item_lookup.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 namespace testsupport {
 
-// The item (or a direct non-visual child of one) with this objectName, searched through the visual
-// tree: items made by loaders and popups hang there only.
-inline QObject *findNamed(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    if (QObject *child = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
-        return child;
-    }
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QObject *found = findNamed(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 inline QQuickItem *findItem(QQuickWindow *window, const QString &name)
 {
-    return qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+    return qobject_cast<QQuickItem *>(kestrelink::findNamedInQuickTree(window->contentItem(), name));
 }
 
 // Whether the item is on screen: visible itself and through all its parents.

@@ -7,6 +7,7 @@
 //   ../shared/tools/testnet isolated build/dev/bin/screens docs/screens
 #include "app/app.h"
 #include "app/app_services.h"
+#include "app/quick_item_lookup.h"
 #include "features/pairing/pairing_controller.h"
 
 #include <QApplication>
@@ -121,27 +122,9 @@ private:
     QString _folder;
 };
 
-// Items made by loaders hang in the visual tree only, so the search walks child items.
-QObject *findIn(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    if (QObject *child = item->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) {
-        return child;
-    }
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QObject *found = findIn(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 QObject *find(QQuickWindow *window, const char *name)
 {
-    return findIn(window->contentItem(), QString::fromLatin1(name));
+    return findNamedInQuickTree(window->contentItem(), QString::fromLatin1(name));
 }
 
 } // namespace
