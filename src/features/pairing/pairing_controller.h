@@ -261,7 +261,7 @@ private:
     QCoro::Task<> applyFtpServer();
     QCoro::Task<> applyFtpServerQuietly();
     QCoro::Task<> persistSettings();
-    void persistSettingsDetached();
+    // Writes the settings on its own (callers do not wait); a failure is only logged.
     QCoro::Task<> persistSettingsQuietly();
     bool isCurrentTransfer(const QString &transferId) const;
     bool _markIncomingCancelled(const QString &transferId);

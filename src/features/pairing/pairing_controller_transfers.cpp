@@ -417,11 +417,6 @@ QCoro::Task<> PairingController::openIncomingSaveFolder()
     }
 }
 
-void PairingController::persistSettingsDetached()
-{
-    persistSettingsQuietly();
-}
-
 QCoro::Task<> PairingController::persistSettingsQuietly()
 {
     QPointer<PairingController> self(this);
@@ -439,14 +434,14 @@ QCoro::Task<> PairingController::persistSettingsQuietly()
 void PairingController::setAutoAcceptTransfers(bool value)
 {
     _autoAcceptTransfers = value;
-    persistSettingsDetached();
+    persistSettingsQuietly();
     Q_EMIT changed();
 }
 
 void PairingController::setHideCompleteUnder5Mb(bool value)
 {
     _hideCompleteUnder5Mb = value;
-    persistSettingsDetached();
+    persistSettingsQuietly();
     Q_EMIT changed();
 }
 

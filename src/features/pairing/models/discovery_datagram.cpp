@@ -1,6 +1,6 @@
 #include "discovery_datagram.h"
 
-#include "core/utils/json_file.h"
+#include <QStringDecoder>
 
 namespace kestrelink::discovery {
 
@@ -45,6 +45,21 @@ QByteArray pairInvite(const PairInvite &values)
     object["port"] = values.port;
     object["toDeviceId"] = toStd(values.toDeviceId);
     return bytes(object);
+}
+
+std::optional<Json> readMessage(const QByteArray &bytes, const char *type)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (!value.is_object() || value.value("app", Json()) != "kestrelink" ||
+        value.value("type", Json()) != type) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace kestrelink::discovery

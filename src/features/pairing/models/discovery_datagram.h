@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/utils/json_file.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace kestrelink {
 
@@ -38,6 +42,10 @@ struct PairInvite {
 };
 // This computer's nearby invite to one phone.
 QByteArray pairInvite(const PairInvite &values);
+
+// The datagram as a JSON object when it is valid UTF-8 and its `app` is "kestrelink" and its
+// `type` is `type`; other keys are not looked at.
+std::optional<Json> readMessage(const QByteArray &bytes, const char *type);
 
 } // namespace discovery
 

@@ -4,7 +4,6 @@
 #include "core/utils/logging.h"
 
 #include <QNetworkDatagram>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QVariant>
 
@@ -92,18 +91,7 @@ void DiscoveryResponder::answer(const QNetworkDatagram &datagram)
 
 bool DiscoveryResponder::_isDiscoverProbe(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        return false;
-    }
-    const Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object()) {
-        return false;
-    }
-    const auto app = value.find("app");
-    const auto type = value.find("type");
-    return app != value.end() && type != value.end() && *app == "kestrelink" && *type == "discover";
+    return discovery::readMessage(bytes, "discover").has_value();
 }
 
 } // namespace kestrelink

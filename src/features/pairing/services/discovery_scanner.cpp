@@ -9,11 +9,11 @@
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -49,6 +49,22 @@ int portValue(const Json &object, int fallback)
         return fallback;
     }
     return *value >= 0 && *value <= 65535 ? static_cast<int>(*value) : 0;
+}
+
+// Adds the device unless it is this computer or an earlier answer already named its id: the first
+// answer of a device wins.
+void keepFirstAnswer(QList<NearbyDevice> &found, const std::optional<NearbyDevice> &device,
+                     const std::optional<QString> &excludeDeviceId)
+{
+    if (!device || (excludeDeviceId && device->deviceId() == *excludeDeviceId)) {
+        return;
+    }
+    const bool known = std::any_of(found.cbegin(), found.cend(), [&](const NearbyDevice &earlier) {
+        return earlier.deviceId() == device->deviceId();
+    });
+    if (!known) {
+        found.append(*device);
+    }
 }
 
 QString trimmedText(const Json &object, const char *key)
@@ -131,16 +147,11 @@ std::optional<NearbyDevice> DiscoveryScanner::_parseAnnounce(const QByteArray &b
                                                              const QString &senderAddress)
 {
     try {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (decoder.hasError()) {
+        const std::optional<Json> message = discovery::readMessage(bytes, "announce");
+        if (!message) {
             return std::nullopt;
         }
-        const Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
-        if (!value.is_object() || value.value("app", Json()) != "kestrelink" ||
-            value.value("type", Json()) != "announce") {
-            return std::nullopt;
-        }
+        const Json &value = *message;
         const QString id = trimmedText(value, "id");
         const QString name = trimmedText(value, "name");
         const QString announcedIp = trimmedText(value, "ip");
@@ -221,17 +232,11 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString
     };
     const Options options = _options;
     QList<NearbyDevice> found;
-    QSet<QString> seen;
     const auto take = [&](QUdpSocket &socket) {
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket.receiveDatagram(kMaxAnnounce);
-            const auto device = _parseAnnounce(datagram.data(), datagram.senderAddress().toString());
-            if (!device || (excludeDeviceId && device->deviceId() == *excludeDeviceId) ||
-                seen.contains(device->deviceId())) {
-                continue;
-            }
-            seen.insert(device->deviceId());
-            found.append(*device);
+            keepFirstAnswer(found, _parseAnnounce(datagram.data(), datagram.senderAddress().toString()),
+                            excludeDeviceId);
         }
     };
     try {
@@ -307,7 +312,6 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(std::optional<
     }
 
     QList<NearbyDevice> found;
-    QSet<QString> seen;
     for (qsizetype start = 0; start < candidates.size() && !(cancelled && cancelled()); start += kHttpBatch) {
         std::vector<QCoro::Task<std::optional<NearbyDevice>>> batch;
         const qsizetype end = std::min(candidates.size(), start + kHttpBatch);
@@ -316,12 +320,7 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(std::optional<
         }
         for (auto &probe : batch) {
             const std::optional<NearbyDevice> device = co_await std::move(probe);
-            if (!device || (excludeDeviceId && device->deviceId() == *excludeDeviceId) ||
-                seen.contains(device->deviceId())) {
-                continue;
-            }
-            seen.insert(device->deviceId());
-            found.append(*device);
+            keepFirstAnswer(found, device, excludeDeviceId);
         }
     }
     if (!found.isEmpty()) {
