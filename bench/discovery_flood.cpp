@@ -1,7 +1,7 @@
 // How the discovery responder and the event loop fare under a flood of probes. A thread sends
 // discover probes (and junk) at the responder as fast as it can for a few seconds, while the event
 // loop keeps a 10 ms timer and a well-behaved prober asks once every 100 ms.
-// Usage (inside ../shared/tools/testnet isolated): bench_discovery_flood [SECONDS]
+// Usage (inside tests/support/sandbox isolated): bench_discovery_flood [SECONDS]
 #include "features/pairing/services/discovery_responder.h"
 
 #include <QCoreApplication>

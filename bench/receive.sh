@@ -3,12 +3,12 @@
 # app (offscreen, auto-accept on, the phone already paired) and, as the floor, the same bytes over a
 # plain TCP connection into socat writing a file. Prints MB/s, the app's CPU seconds per GiB, its peak
 # RSS growth over idle, and the worst event-loop stall while receiving.
-#   bench/receive.sh [BUILD_DIR]      (default build/release; run as root, from the repository)
-# Runs itself inside a loopback-only network namespace.
+#   bench/receive.sh [BUILD_DIR]      (default build/release, from the repository)
+# Runs itself inside the project's loopback-only network sandbox (tests/support/sandbox isolated).
 set -euo pipefail
 build=${1:-build/release}
 if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
-  exec "$(dirname "$0")/../../shared/tools/testnet" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "$@"
+  exec "$(dirname "$0")/../tests/support/sandbox" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "$@"
 fi
 app=$build/bin/kestrelink
 peer=$build/bin/phone_peer

@@ -1,6 +1,6 @@
 // How long GET /api/v1/discover takes while many clients hold connections open doing nothing (half
 // of them stuck in the middle of a header). Prints the figures; run inside a loopback-only namespace:
-//   ../shared/tools/testnet isolated build/dev/bin/bench_slow_clients [IDLE] [REQUESTS]
+//   tests/support/sandbox isolated build/dev/bin/bench_slow_clients [IDLE] [REQUESTS]
 #include "features/pairing/services/pairing_http_server.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Discovery and nearby pairing on a simulated LAN: this test (the desktop) runs in host 1,
-// `phone_peer serve` in host 2, a silent host in host 3. Started by tests/support/lan.
+// `phone_peer serve` in host 2, a silent host in host 3. Started by tests/support/sandbox lan.
 #include "features/pairing/controller_fixture.h"
 #include "support/phone_peer_process.h"
 
@@ -41,8 +41,8 @@ class TestDiscoveryEndToEnd : public ControllerFixture {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("KESTRELINK_LAN")) {
-            QSKIP("needs the simulated LAN of tests/support/lan");
+        if (qEnvironmentVariableIsEmpty("KESTRELINK_SANDBOX_HOSTS")) {
+            QFAIL("needs the simulated LAN of tests/support/sandbox lan");
         }
     }
     void init() { initFixture(); }
@@ -70,10 +70,9 @@ private Q_SLOTS:
         QVERIFY(phone.ready);
         // Host 3 takes connections on the phone port and never answers.
         QProcess silent;
-        silent.start(qEnvironmentVariable("KESTRELINK_TESTNET"),
-                     {u"lan"_s, qEnvironmentVariable("KESTRELINK_LAN"), u"exec"_s,
-                      QString::number(kSilentHost), u"socat"_s, u"TCP-LISTEN:5656,fork,reuseaddr"_s,
-                      u"SYSTEM:sleep 60"_s});
+        silent.start(
+            qEnvironmentVariable("KESTRELINK_SANDBOX"),
+            onHost(kSilentHost, {u"socat"_s, u"TCP-LISTEN:5656,fork,reuseaddr"_s, u"SYSTEM:sleep 60"_s}));
         QVERIFY(silent.waitForStarted(5000));
         QTest::qWait(300);
 

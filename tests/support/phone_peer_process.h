@@ -20,6 +20,12 @@ struct PeerRun {
     }
 };
 
+// The arguments that run `command` in host `host` of the simulated LAN (tests/support/sandbox lan).
+inline QStringList onHost(int host, const QStringList &command)
+{
+    return QStringList{QStringLiteral("exec"), QString::number(host)} + command;
+}
+
 // Starts phone_peer here, or on the simulated LAN's host `host` when one is given.
 inline void startPeer(QProcess &process, QStringList arguments, int host = 0)
 {
@@ -28,10 +34,7 @@ inline void startPeer(QProcess &process, QStringList arguments, int host = 0)
         return;
     }
     arguments.prepend(QStringLiteral(PHONE_PEER_PATH));
-    arguments = QStringList{QStringLiteral("lan"), qEnvironmentVariable("KESTRELINK_LAN"),
-                            QStringLiteral("exec"), QString::number(host)} +
-                arguments;
-    process.start(qEnvironmentVariable("KESTRELINK_TESTNET"), arguments);
+    process.start(qEnvironmentVariable("KESTRELINK_SANDBOX"), onHost(host, arguments));
 }
 
 // Runs phone_peer without blocking the event loop that serves it (at most two minutes).

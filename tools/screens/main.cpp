@@ -4,7 +4,7 @@
 // mini card are shown with fixed transfer records.
 //
 // It starts the app's network services, so run it in a loopback-only namespace:
-//   ../shared/tools/testnet isolated build/dev/bin/screens docs/screens
+//   tests/support/sandbox isolated build/dev/bin/screens docs/screens
 #include "app/app.h"
 #include "app/app_services.h"
 #include "app/quick_item_lookup.h"
@@ -132,7 +132,7 @@ QObject *find(QQuickWindow *window, const char *name)
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screens FOLDER   (inside ../shared/tools/testnet isolated)\n");
+        std::fprintf(stderr, "usage: screens FOLDER   (inside tests/support/sandbox isolated)\n");
         return 2;
     }
     QTemporaryDir home;
