@@ -91,6 +91,7 @@ QCoro::Task<HttpResponse> LanPhone::handle(HttpRequest &request)
 {
     const QByteArray body = (co_await request.body->readAll()).value_or(QByteArray());
     if (request.path == u"/api/v1/discover"_s) {
+        printLine({{"step", "discover"}, {"via", "http"}, {"from", request.peerAddress.toStdString()}});
         const Json answer{{"success", true},
                           {"id", _settings.deviceId.toStdString()},
                           {"name", _settings.name.toStdString()},

@@ -363,10 +363,16 @@ QCoro::Task<> PairingController::scanNearbyDevices()
     _scanning = true;
     _nearbyMessage.reset();
     Q_EMIT changed();
-    std::optional<QString> ownId;
-    if (_identity) {
-        ownId = _identity->deviceId();
-    }
+    // This computer's own announce is told apart by its id, read at each answer: the Home screen
+    // asks for its first scan as it shows, which can be before start-up has read the identity and
+    // started the responder. An id read once at the start would then be none, this computer's own
+    // answer would be kept, and being an answer it would keep the scan from probing over HTTP.
+    const DiscoveryScanner::ExcludedId ownId([self]() -> std::optional<QString> {
+        if (self && self->_identity) {
+            return self->_identity->deviceId();
+        }
+        return std::nullopt;
+    });
     const DiscoveryScanner scanner = _discoveryScanner;
     QList<NearbyDevice> phones;
     std::optional<QString> failure;
@@ -392,6 +398,12 @@ QCoro::Task<> PairingController::scanNearbyDevices()
         qCDebug(lcPairing).noquote() << u"nearby scan failed: "_s + *failure;
     } else {
         _nearbyDevices = phones;
+        QStringList ids;
+        for (const NearbyDevice &phone : phones) {
+            ids.append(phone.deviceId());
+        }
+        qCDebug(lcPairing).noquote()
+            << u"nearby scan listed %1 phone(s): %2"_s.arg(phones.size()).arg(ids.join(u", "_s));
         if (phones.isEmpty()) {
             _nearbyMessage = u"No phones found on this Wi-Fi yet."_s;
         }

@@ -63,6 +63,14 @@ protected:
 
     PairingController &start()
     {
+        PairingController &controller = make();
+        await(controller.start());
+        return controller;
+    }
+
+    // The controller over the fixture's files, not started yet.
+    PairingController &make()
+    {
         const QString folder = _dir->path();
         PairingController::Environment environment;
         environment.supportDirectory = [folder] {
@@ -85,7 +93,6 @@ protected:
             [inbox]() -> QCoro::Task<std::optional<QString>> { co_return inbox; });
         _received = std::make_unique<ReceivedFilesStore>(*_saveFolder, [folder] { return folder; });
         _controller = std::make_unique<PairingController>(*_received, *_saveFolder, environment);
-        await(_controller->start());
         return *_controller;
     }
 

@@ -361,6 +361,52 @@ private Q_SLOTS:
         }
     }
 
+    // The Home screen asks for a scan as it opens, before start-up has read the identity and started
+    // the responder. This computer's own announce must still be left out, so that when no one else
+    // answers by UDP the scan goes on to probe the local network over HTTP.
+    void firstScanBeforeStartLeavesThisComputerOut()
+    {
+        int httpRequests = 0;
+        HttpServer httpHost([&httpRequests](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            ++httpRequests;
+            co_return HttpResponse{200, "application/json",
+                                   R"({"success":true,"role":"phone","id":"h","name":"H"})"};
+        });
+        QVERIFY(httpHost.listen(0));
+        // The controller's own responder listens where its scanner sends.
+        quint16 discoveryPort = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+            discoveryPort = probe.localPort();
+        }
+        const quint16 httpPort = httpHost.port();
+        _adjust = [discoveryPort, httpPort](PairingController::Environment &environment) {
+            environment.discoveryPort = discoveryPort;
+            // The LAN address makes this computer's announce a usable answer; the phone is found
+            // over HTTP through 127.0.0.x (192.168.1.x is unreachable here and fails at once).
+            environment.interfaces = [] {
+                return QList<NetworkInterfaceInfo>{{u"eth0"_s, {u"192.168.1.5"_s}},
+                                                   {u"lo"_s, {u"127.0.0.2"_s}}};
+            };
+            environment.scanner = {discoveryPort, httpPort, 300ms};
+        };
+        PairingController &controller = make();
+        auto scanning = controller.scanNearbyDevices();
+        await(controller.start());
+        QVERIFY(controller.isDiscoverable());
+        QCOMPARE(controller.discoveryPort(), discoveryPort);
+        await(std::move(scanning));
+        QVERIFY(httpRequests > 0);
+        QCOMPARE(controller.nearbyDevices(),
+                 QList<NearbyDevice>{NearbyDevice(u"h"_s, u"H"_s, u"127.0.0.1"_s, 5656, u"android"_s)});
+        QVERIFY(!controller.nearbyMessage());
+
+        // And once started, this computer's answer is still not a device of the list.
+        await(controller.scanNearbyDevices());
+        QCOMPARE(controller.nearbyDevices().size(), 1);
+    }
+
     void visibilityFollowsTheSetting()
     {
         PairingController &controller = start();

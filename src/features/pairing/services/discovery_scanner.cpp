@@ -54,9 +54,9 @@ int portValue(const Json &object, int fallback)
 // Adds the device unless it is this computer or an earlier answer already named its id: the first
 // answer of a device wins.
 void keepFirstAnswer(QList<NearbyDevice> &found, const std::optional<NearbyDevice> &device,
-                     const std::optional<QString> &excludeDeviceId)
+                     const DiscoveryScanner::ExcludedId &excludeDeviceId)
 {
-    if (!device || (excludeDeviceId && device->deviceId() == *excludeDeviceId)) {
+    if (!device || excludeDeviceId.matches(device->deviceId())) {
         return;
     }
     const bool known = std::any_of(found.cbegin(), found.cend(), [&](const NearbyDevice &earlier) {
@@ -212,8 +212,13 @@ std::optional<NearbyDevice> DiscoveryScanner::_parseHttpAnswer(const QByteArray 
 
 // --- scanning -------------------------------------------------------------------------------------
 
-QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scan(std::optional<QString> excludeDeviceId,
-                                                        Cancelled cancelled) const
+bool DiscoveryScanner::ExcludedId::matches(const QString &deviceId) const
+{
+    const std::optional<QString> id = _read ? _read() : std::nullopt;
+    return id && *id == deviceId;
+}
+
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scan(ExcludedId excludeDeviceId, Cancelled cancelled) const
 {
     // The frame keeps its own copy: the scanner that started the scan may go before it ends.
     const DiscoveryScanner scanner = *this;
@@ -224,7 +229,7 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scan(std::optional<QString> e
     co_return co_await scanner.scanHttpSubnet(excludeDeviceId, cancelled);
 }
 
-QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString> excludeDeviceId,
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(ExcludedId excludeDeviceId,
                                                            Cancelled cancelled) const
 {
     const auto stop = [&cancelled] {
@@ -270,7 +275,7 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(std::optional<QString
     co_return found;
 }
 
-QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(std::optional<QString> excludeDeviceId,
+QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(ExcludedId excludeDeviceId,
                                                                   Cancelled cancelled) const
 {
     const DiscoveryScanner scanner = *this;

@@ -47,11 +47,24 @@ public:
     // Asked between steps; true ends the scan early with what it has (the window is closing).
     using Cancelled = std::function<bool()>;
 
+    // The device id that a scan leaves out: a fixed one, or one read again at every answer (this
+    // computer's own id, which start-up may still be reading when a scan begins).
+    class ExcludedId {
+    public:
+        ExcludedId(std::nullopt_t = std::nullopt) {}
+        ExcludedId(std::optional<QString> id) : _read([id] { return id; }) {}
+        ExcludedId(const QString &id) : ExcludedId(std::optional<QString>(id)) {}
+        explicit ExcludedId(std::function<std::optional<QString>()> read) : _read(std::move(read)) {}
+        bool matches(const QString &deviceId) const;
+
+    private:
+        std::function<std::optional<QString>()> _read;
+    };
+
     // Every device that answered, first answer per id, never `excludeDeviceId`. Never fails.
-    QCoro::Task<QList<NearbyDevice>> scan(std::optional<QString> excludeDeviceId,
-                                          Cancelled cancelled = {}) const;
+    QCoro::Task<QList<NearbyDevice>> scan(ExcludedId excludeDeviceId, Cancelled cancelled = {}) const;
     // The HTTP half alone: every host of each local /24 network, 32 at a time.
-    QCoro::Task<QList<NearbyDevice>> scanHttpSubnet(std::optional<QString> excludeDeviceId,
+    QCoro::Task<QList<NearbyDevice>> scanHttpSubnet(ExcludedId excludeDeviceId,
                                                     Cancelled cancelled = {}) const;
     // Sends the invite datagram four times to the phone; failures end in a diagnostic line only.
     QCoro::Task<> sendPairInvite(QString fromDeviceId, QString fromName, QString fromPlatform, QString ip,
@@ -70,8 +83,7 @@ public:
     static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
 
 private:
-    QCoro::Task<QList<NearbyDevice>> scanUdp(std::optional<QString> excludeDeviceId,
-                                             Cancelled cancelled) const;
+    QCoro::Task<QList<NearbyDevice>> scanUdp(ExcludedId excludeDeviceId, Cancelled cancelled) const;
 
     NetworkInterfaceSource _interfaces;
     Options _options;
