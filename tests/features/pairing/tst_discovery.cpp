@@ -202,6 +202,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(phone.hasPendingDatagrams(), kWaitMs);
     }
 
+    // A burst larger than one turn's share, then silence: the rest of the burst is read on later
+    // turns and the responder keeps answering afterwards.
+    void responderAnswersAfterABurst_data()
+    {
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<bool>("probes");
+        QTest::newRow("33 junk") << 33 << false;
+        QTest::newRow("64 junk") << 64 << false;
+        QTest::newRow("100 probes") << 100 << true;
+    }
+    void responderAnswersAfterABurst()
+    {
+        QFETCH(int, burst);
+        QFETCH(bool, probes);
+        DiscoveryResponder responder(0);
+        await(responder.start(
+            u"desk-1"_s, u"windows"_s, [] { return u"Studio"_s; }, [] { return u"0.0.0.0"_s; },
+            [] { return 5656; }, [] { return QString(); }));
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+        for (int i = 0; i < burst; ++i) {
+            sender.writeDatagram(probes ? discovery::discoverProbe() : QByteArray(100, 'x'),
+                                 QHostAddress::LocalHost, responder.boundPort());
+        }
+        QTest::qWait(300);
+        QUdpSocket phone;
+        QVERIFY(phone.bind(QHostAddress::LocalHost, 0));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            phone.writeDatagram(discovery::discoverProbe(), QHostAddress::LocalHost, responder.boundPort());
+            QTRY_VERIFY_WITH_TIMEOUT(phone.hasPendingDatagrams(), kWaitMs);
+            phone.readDatagram(nullptr, 0);
+        }
+    }
+
     void parseAnnounce_data()
     {
         QTest::addColumn<QByteArray>("bytes");

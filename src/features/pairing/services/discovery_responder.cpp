@@ -4,7 +4,6 @@
 #include "core/utils/logging.h"
 
 #include <QNetworkDatagram>
-#include <QTimer>
 #include <QVariant>
 
 namespace kestrelink {
@@ -53,18 +52,12 @@ void DiscoveryResponder::closeSocket()
 
 void DiscoveryResponder::readPending()
 {
-    for (int handled = 0; _socket && _socket->hasPendingDatagrams(); ++handled) {
-        if (handled == kDatagramsPerTurn) {
-            // The rest waits for the next turn of the event loop.
-            if (!_moreScheduled) {
-                _moreScheduled = true;
-                QTimer::singleShot(0, this, [this] {
-                    _moreScheduled = false;
-                    readPending();
-                });
-            }
-            return;
-        }
+    // At most a turn's share here: the socket's read notifier stays armed while datagrams wait, so
+    // the rest comes with the next turn of the event loop. (Reading them from anywhere but this
+    // signal would leave Qt expecting a read after a signal that found nothing, and it would stop
+    // signalling for good.)
+    for (int handled = 0; handled < kDatagramsPerTurn && _socket && _socket->hasPendingDatagrams();
+         ++handled) {
         if (_socket->pendingDatagramSize() > discovery::kMaxDatagram) {
             _socket->readDatagram(nullptr, 0);
             continue;

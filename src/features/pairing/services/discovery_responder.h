@@ -58,7 +58,6 @@ private:
     quint16 _port;
     std::unique_ptr<QUdpSocket> _socket;
     Run _run;
-    bool _moreScheduled = false;
 };
 
 } // namespace kestrelink
