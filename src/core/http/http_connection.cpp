@@ -123,8 +123,12 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
             co_return std::nullopt;
         }
         if (!_input.isEmpty()) {
+            const qsizetype before = _input.size();
             _parser->feed(_input);
-            continue;
+            if (_input.size() < before || _parser->state() != HttpRequestParser::State::body) {
+                continue;
+            }
+            // What is left is the start of a chunk header or trailer: it needs more bytes.
         }
         const bool more = co_await readMore(Clock::now() + _timeouts.idle);
         if (!more) {

@@ -76,21 +76,20 @@ HttpRequestParser::State HttpRequestParser::feed(QByteArray &input)
         const std::size_t used = _impl->put(
             boost::asio::const_buffer(input.constData(), static_cast<std::size_t>(input.size())), ec);
         input.remove(0, static_cast<qsizetype>(used));
-        if (ec == http::error::need_more) {
-            break;
-        }
-        if (ec) {
+        if (ec && ec != http::error::need_more) {
             _state = State::failed;
             _headerTooLarge = ec == http::error::header_limit;
             _error = QString::fromStdString(ec.message());
             break;
         }
+        // Also when the parser wants more: the bytes it took may have completed the header (a
+        // header and the start of a chunked body in one read) and added body bytes.
         if (_impl->is_done()) {
             _state = State::done;
         } else if (_impl->is_header_done()) {
             _state = State::body;
         }
-        if (used == 0) {
+        if (ec == http::error::need_more || used == 0) {
             break;
         }
     }

@@ -230,6 +230,25 @@ private Q_SLOTS:
         QCOMPARE(readAll(jtext(response.json()["savedPath"])), QByteArray("hello world"));
     }
 
+    // A phone that sends the header and the first chunk in one segment and then goes away: the
+    // upload ends as cancelled at once, and the next offer is taken.
+    void chunkedUploadCutAfterItsFirstChunk()
+    {
+        start(true);
+        const QString id = offer(u"c.bin"_s, 11);
+        {
+            RawHttpClient client;
+            QVERIFY(await(client.connect(port())));
+            client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                        "/data HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
+            QVERIFY(client.socket().waitForBytesWritten(1000));
+            QTest::qWait(300);
+            QCOMPARE(status(id), u"accepted"_s);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(status(id), u"cancelled"_s, 3000);
+        QVERIFY(!offer(u"next.bin"_s, 5).isEmpty());
+    }
+
     void shortOrLongBodyCancels_data()
     {
         QTest::addColumn<int>("bodySize");
