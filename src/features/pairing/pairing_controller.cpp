@@ -537,7 +537,18 @@ QCoro::Task<Json> PairingController::_httpJson(Json body, QUrl uri, std::chrono:
     request.setRawHeader("Connection", "close");
     request.setTransferTimeout(static_cast<int>(limit.count()));
     std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
+    bool tooLong = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLong, answer = reply.get()](qint64 received, qint64) {
+                         if (received > kMaxPhoneAnswer && !tooLong) {
+                             tooLong = true;
+                             answer->abort();
+                         }
+                     });
     co_await qCoro(reply.get()).waitForFinished(limit);
+    if (tooLong) {
+        throw SocketError(u"answer too long"_s);
+    }
     if (!reply->isFinished()) {
         reply->abort();
         throw SocketError(u"timed out"_s);

@@ -87,6 +87,8 @@ public:
     static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
     static constexpr std::chrono::seconds kHttpConnectTimeout{4};
     static constexpr std::chrono::seconds kHttpResponseTimeout{6};
+    // The phone's answers are small JSON objects; a longer one is cut off and counts as a failure.
+    static constexpr qint64 kMaxPhoneAnswer = 64 * 1024;
 
     // Files under this size count as small for the "hide completions" preference.
     static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;

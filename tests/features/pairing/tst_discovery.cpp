@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace kestrelink;
@@ -458,6 +459,55 @@ private Q_SLOTS:
         QCOMPARE(found, (QList<NearbyDevice>{
                             NearbyDevice(u"p1"_s, u"First"_s, u"192.168.1.30"_s, 5656, u"android"_s),
                             NearbyDevice(u"p2"_s, u"Other"_s, u"192.168.1.32"_s, 5656, u"android"_s)}));
+    }
+
+    // A flood of distinct announces during the window: the scan keeps a bounded number of devices.
+    void udpScanKeepsABoundedNumberOfDevices()
+    {
+        QUdpSocket phone;
+        QVERIFY(phone.bind(QHostAddress::AnyIPv4, 0));
+        connect(&phone, &QUdpSocket::readyRead, this, [&] {
+            while (phone.hasPendingDatagrams()) {
+                const QNetworkDatagram probe = phone.receiveDatagram();
+                for (int i = 0; i < 400; ++i) {
+                    phone.writeDatagram(QByteArray(R"({"app":"kestrelink","type":"announce","id":"p)") +
+                                            QByteArray::number(i) +
+                                            R"(","name":"N","ip":"192.168.1.30","platform":"android"})",
+                                        probe.senderAddress(), static_cast<quint16>(probe.senderPort()));
+                }
+            }
+        });
+        const DiscoveryScanner scanner(loopbackLan, {phone.localPort(), 1, 500ms});
+        const auto found = await(scanner.scan(std::nullopt));
+        QCOMPARE(found.size(), DiscoveryScanner::kMaxDevicesPerScan);
+        QCOMPARE(found.first().deviceId(), u"p0"_s);
+    }
+
+    // A host that trickles one byte every 300 ms never trips the idle rule; the probe's own
+    // deadline ends it.
+    void httpProbeOfATricklingHostEnds()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(u"127.0.0.9"_s), 0));
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        QTimer trickle;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                clients.emplace_back(socket);
+            }
+        });
+        connect(&trickle, &QTimer::timeout, this, [&] {
+            for (auto &client : clients) {
+                client->write("x");
+            }
+        });
+        trickle.start(300);
+        const DiscoveryScanner scanner(loopbackLan, {discovery::kPort, server.serverPort(), 300ms});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(await(scanner._probeHttpPhone(u"127.0.0.9"_s)), std::nullopt);
+        QVERIFY(!clients.empty());
+        QVERIFY(clock.elapsed() < DiscoveryScanner::kProbeDeadline.count() + 500);
     }
 
     void pairInviteIsSentFourTimes()

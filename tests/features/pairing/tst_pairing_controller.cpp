@@ -1,6 +1,7 @@
 // The pairing hub with its real HTTP server on loopback: start, pairing by token and by code,
 // unpairing both ways, restore, settings, and the busy-port case. Runs in its own network namespace.
 #include "core/http/http_server.h"
+#include "core/networking/socket_error.h"
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/controller_fixture.h"
 #include "features/pairing/pairing_controller.h"
@@ -437,6 +438,37 @@ private Q_SLOTS:
         QFETCH(int, fallback);
         QFETCH(int, port);
         QCOMPARE(PairingController::_portFromBody(Json::parse(body.toStdString()), fallback), port);
+    }
+
+    // The phone's answers are read up to a bound: a peer that sends far more is cut off.
+    void phoneAnswersAreBounded_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("small") << qsizetype(100) << true;
+        QTest::newRow("four megabytes") << qsizetype(4 * 1024 * 1024) << false;
+    }
+    void phoneAnswersAreBounded()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, taken);
+        HttpServer phone([size](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            QByteArray body = R"({"success":true,"pad":")";
+            body += QByteArray(std::max<qsizetype>(0, size - body.size() - 2), 'x');
+            body += R"("})";
+            co_return HttpResponse{200, "application/json", body};
+        });
+        QVERIFY(phone.listen(0));
+        QUrl url(u"http://127.0.0.1/api/v1/unpair"_s);
+        url.setPort(phone.port());
+        bool failed = false;
+        try {
+            const Json answer = await(PairingController::_httpJson(Json::object(), url));
+            QVERIFY(answer.value("success", false));
+        } catch (const SocketError &) {
+            failed = true;
+        }
+        QCOMPARE(failed, !taken);
     }
 };
 

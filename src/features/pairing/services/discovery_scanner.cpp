@@ -56,7 +56,8 @@ int portValue(const Json &object, int fallback)
 void keepFirstAnswer(QList<NearbyDevice> &found, const std::optional<NearbyDevice> &device,
                      const DiscoveryScanner::ExcludedId &excludeDeviceId)
 {
-    if (!device || excludeDeviceId.matches(device->deviceId())) {
+    if (!device || found.size() >= DiscoveryScanner::kMaxDevicesPerScan ||
+        excludeDeviceId.matches(device->deviceId())) {
         return;
     }
     const bool known = std::any_of(found.cbegin(), found.cend(), [&](const NearbyDevice &earlier) {
@@ -238,7 +239,7 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(ExcludedId excludeDev
     const Options options = _options;
     QList<NearbyDevice> found;
     const auto take = [&](QUdpSocket &socket) {
-        while (socket.hasPendingDatagrams()) {
+        for (int read = 0; read < kDatagramsPerLook && socket.hasPendingDatagrams(); ++read) {
             const QNetworkDatagram datagram = socket.receiveDatagram(kMaxAnnounce);
             keepFirstAnswer(found, _parseAnnounce(datagram.data(), datagram.senderAddress().toString()),
                             excludeDeviceId);
@@ -361,7 +362,13 @@ QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::_probeHttpPhone(QStri
                      .toLatin1());
     QByteArray answer;
     clock.restart();
+    QElapsedTimer total;
+    total.start();
     while (true) {
+        if (total.hasExpired(kProbeDeadline.count())) {
+            socket.abort();
+            co_return std::nullopt;
+        }
         if (socket.bytesAvailable() > 0) {
             answer += socket.readAll();
             clock.restart();
@@ -374,7 +381,8 @@ QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::_probeHttpPhone(QStri
         if (socket.state() == QAbstractSocket::UnconnectedState) {
             break;
         }
-        const auto left = kIdleTimeout - std::chrono::milliseconds(clock.elapsed());
+        const auto left = std::min(kIdleTimeout - std::chrono::milliseconds(clock.elapsed()),
+                                   kProbeDeadline - std::chrono::milliseconds(total.elapsed()));
         if (left <= std::chrono::milliseconds::zero()) {
             socket.abort();
             co_return std::nullopt;

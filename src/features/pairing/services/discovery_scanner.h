@@ -30,6 +30,12 @@ public:
     static constexpr int kHttpBatch = 32;
     static constexpr std::chrono::milliseconds kConnectTimeout{280};
     static constexpr std::chrono::milliseconds kIdleTimeout{400};
+    // A host that keeps the idle rule alive by trickling bytes is given up after this in all.
+    static constexpr std::chrono::milliseconds kProbeDeadline{2000};
+    // Devices one scan keeps, far above any real network; answers past it are dropped.
+    static constexpr qsizetype kMaxDevicesPerScan = 256;
+    // Datagrams read per look at the socket in the listening window; the rest wait for the next.
+    static constexpr int kDatagramsPerLook = 64;
     // A probe's answer is a small JSON object; a host that keeps sending is given up.
     static constexpr qsizetype kMaxProbeAnswer = 64 * 1024;
     static constexpr int kInviteRepeats = 4;
