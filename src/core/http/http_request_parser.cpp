@@ -40,7 +40,15 @@ protected:
         }
     }
 
-    void on_header_impl(error_code &) override {}
+    void on_header_impl(error_code &ec) override
+    {
+        // A body is framed by its length or by "chunked" alone: any other coding (or "chunked"
+        // with others) is refused, not read as a body that ends somewhere the sender did not mean.
+        const auto coding = _owner._headers.constFind("transfer-encoding");
+        if (coding != _owner._headers.constEnd() && coding->trimmed().toLower() != "chunked") {
+            ec = http::error::bad_transfer_encoding;
+        }
+    }
     void on_body_init_impl(const boost::optional<std::uint64_t> &, error_code &) override {}
 
     std::size_t on_body_impl(string_view body, error_code &) override

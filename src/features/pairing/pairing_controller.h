@@ -302,6 +302,8 @@ private:
     std::optional<IncomingFileTransfer> _incomingFile;
     std::optional<QString> _declinedTransferId;
     std::optional<QString> _cancelledTransferId;
+    // The transfer whose data request is running, if any.
+    std::optional<QString> _uploadingTransferId;
 
     std::optional<PendingPairRequest> _pendingPairRequest;
     std::optional<PendingPairRequest> _outgoingPairRequest;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -68,7 +69,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
     const qint64 sizeBytes = size.value_or(0);
     const QString fromName = jsonfile::optionalText(body, "fromName").value_or(u"Phone"_s).trimmed();
     const QString fromDeviceId = jsonfile::optionalText(body, "fromDeviceId").value_or(QString()).trimmed();
-    const QString fileName = lastPathComponent(offeredName);
+    const QString fileName = ReceivedFileWriter::replaceUnsafeCharacters(lastPathComponent(offeredName));
     if (fileName.isEmpty() || fileName == u"."_s || fileName == u".."_s || sizeBytes <= 0) {
         co_return PairingHttpResponse::error(400, "invalid_offer");
     }
@@ -167,16 +168,33 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
     if (_incomingFile->phase() != Phase::receiving && _incomingFile->phase() != Phase::paused) {
         co_return PairingHttpResponse::error(409, "transfer_not_accepted");
     }
+    const QString offsetText = QString::fromLatin1(request.header("x-kestrelink-offset")).trimmed();
     bool offsetParsed = false;
-    qint64 offset =
-        QString::fromLatin1(request.header("x-kestrelink-offset")).trimmed().toLongLong(&offsetParsed);
+    qint64 offset = offsetText.toLongLong(&offsetParsed);
+    const bool allDigits =
+        !offsetText.isEmpty() &&
+        std::all_of(offsetText.cbegin(), offsetText.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!offsetParsed) {
+        // Digits too many for 64 bits are an offset past any size, not a fresh start.
+        if (allDigits) {
+            co_return PairingHttpResponse::error(400, "invalid_offset");
+        }
         offset = 0;
     }
     const qint64 sizeBytes = _incomingFile->sizeBytes();
     if (offset < 0 || offset > sizeBytes) {
         co_return PairingHttpResponse::error(400, "invalid_offset");
     }
+    // One upload per transfer at a time: a second one would write the same file from two places.
+    if (_uploadingTransferId == transferId) {
+        co_return PairingHttpResponse::error(409, "upload_in_progress");
+    }
+    _uploadingTransferId = transferId;
+    const auto uploadEnded = qScopeGuard([self, transferId] {
+        if (self && self->_uploadingTransferId == transferId) {
+            self->_uploadingTransferId.reset();
+        }
+    });
     if (_incomingFile->phase() == Phase::paused) {
         replaceIncoming(_incomingFile->copyWith(Phase::receiving));
     }
@@ -210,6 +228,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
     QDateTime lastPublish = uploadStart;
     qint64 received = offset;
     std::optional<QString> failure;
+    bool writeFailed = false;
     try {
         while (true) {
             auto chunk = co_await request.body->next();
@@ -240,6 +259,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
             }
             if (!queued) {
                 failure = u"write failed"_s;
+                writeFailed = true;
                 break;
             }
             received += length;
@@ -268,6 +288,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
             // Only a file that holds exactly the declared bytes is reported as saved.
             if (!written || QFileInfo(path).size() != sizeBytes) {
                 failure = u"write failed"_s;
+                writeFailed = true;
             }
         }
     } catch (const std::exception &error) {
@@ -284,10 +305,11 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
     }
 
     request.body->cancel();
-    const bool paused = _isUploadPaused(transferId) || failure->contains(u"paused"_s);
-    const bool cancelled =
-        !paused && (_isUploadAborted(transferId) || failure->contains(u"cancelled"_s) ||
-                    (isCurrentTransfer(transferId) && _incomingFile->phase() == Phase::receiving));
+    const bool paused = !writeFailed && (_isUploadPaused(transferId) || failure->contains(u"paused"_s));
+    // A write that failed (disk full, I/O error) is a failure of this computer, not a cancel.
+    const bool cancelled = !paused && !writeFailed &&
+                           (_isUploadAborted(transferId) || failure->contains(u"cancelled"_s) ||
+                            (isCurrentTransfer(transferId) && _incomingFile->phase() == Phase::receiving));
     if (paused) {
         qCDebug(lcTransfer).noquote()
             << u"transfer %1 paused mid-upload at %2 bytes"_s.arg(transferId).arg(received);

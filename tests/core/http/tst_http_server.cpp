@@ -132,6 +132,14 @@ private Q_SLOTS:
         QTest::newRow("bad chunk size")
             << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
                           "\r\nzz\r\nhello\r\n0\r\n\r\n");
+        QTest::newRow("chunked with another coding")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n"
+                          "5\r\nhello\r\n0\r\n\r\n");
+        QTest::newRow("two transfer-encoding fields")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: identity\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+        QTest::newRow("gzip") << QByteArray(
+            "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc");
         QTest::newRow("header over 16 KiB")
             << QByteArray("GET /a HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(17 * 1024, 'a') + "\r\n\r\n");
     }

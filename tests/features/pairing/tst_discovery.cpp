@@ -470,10 +470,11 @@ private Q_SLOTS:
             while (phone.hasPendingDatagrams()) {
                 const QNetworkDatagram probe = phone.receiveDatagram();
                 for (int i = 0; i < 400; ++i) {
-                    phone.writeDatagram(QByteArray(R"({"app":"kestrelink","type":"announce","id":"p)") +
-                                            QByteArray::number(i) +
-                                            R"(","name":"N","ip":"192.168.1.30","platform":"android"})",
-                                        probe.senderAddress(), static_cast<quint16>(probe.senderPort()));
+                    const Json announce{{"app", "kestrelink"},           {"type", "announce"},
+                                        {"id", "p" + std::to_string(i)}, {"name", "N"},
+                                        {"ip", "192.168.1.30"},          {"platform", "android"}};
+                    phone.writeDatagram(QByteArray::fromStdString(announce.dump()), probe.senderAddress(),
+                                        static_cast<quint16>(probe.senderPort()));
                 }
             }
         });

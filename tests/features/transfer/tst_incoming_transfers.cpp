@@ -7,7 +7,9 @@
 #include "support/test_support.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kestrelink;
@@ -451,6 +453,79 @@ private Q_SLOTS:
         QVERIFY(name.toUtf8().size() <= 255);
         QVERIFY(name.endsWith(u".pdf"_s));
         QCOMPARE(ReceivedFileWriter::fitName(u"a\u0000b.txt"_s), u"a_b.txt"_s);
+    }
+
+    // Control and bidirectional-override characters never reach the screen, the log or the disk.
+    void unsafeCharactersInOfferedNames_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("right-to-left override") << u"invoice\u202Efdp.exe"_s << u"invoice_fdp.exe"_s;
+        QTest::newRow("isolate and mark") << u"a\u2066b\u200Fc.txt"_s << u"a_b_c.txt"_s;
+        QTest::newRow("CR, LF and TAB") << u"a\rb\nc\td.txt"_s << u"a_b_c_d.txt"_s;
+        QTest::newRow("DEL and C1") << u"a\u007Fb\u0085c.txt"_s << u"a_b_c.txt"_s;
+        QTest::newRow("ordinary text stays") << u"Résumé – 2024 (1).pdf"_s << u"Résumé – 2024 (1).pdf"_s;
+    }
+    void unsafeCharactersInOfferedNames()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, kept);
+        PairingController &controller = start(true);
+        const QString id = offer(offered, 3);
+        QCOMPARE(controller.incomingFile()->fileName(), kept);
+        const RawResponse response = upload(id, "abc");
+        QCOMPARE(response.status, 200);
+        QCOMPARE(QFileInfo(jtext(response.json()["savedPath"])).fileName(), kept);
+    }
+
+    void offsetPastAnySizeIsRefused()
+    {
+        start(true);
+        const QString next = offer(u"o.bin"_s, 100);
+        // 2^63: too many for a 64-bit offset, and more than any size, not a fresh start at 0.
+        const RawResponse huge = exchange(request("POST", "/api/v1/transfer/" + next.toUtf8() + "/data", "x",
+                                                  "X-Kestrelink-Offset: 9223372036854775808\r\n"));
+        QCOMPARE(huge.status, 400);
+        QCOMPARE(error(huge), u"invalid_offset"_s);
+    }
+
+    void secondUploadWhileOneRunsIsRefused()
+    {
+        PairingController &controller = start(true);
+        const QString id = offer(u"two.bin"_s, 100);
+        RawHttpClient first;
+        QVERIFY(await(first.connect(port())));
+        first.send("POST /api/v1/transfer/" + id.toUtf8() +
+                   "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + QByteArray(10, 'a'));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), qint64(10),
+                                  5000);
+        const RawResponse second = upload(id, QByteArray(100, 'b'));
+        QCOMPARE(second.status, 409);
+        QCOMPARE(error(second), u"upload_in_progress"_s);
+        first.send(QByteArray(90, 'a'));
+        const auto done = await(first.read());
+        QVERIFY(done);
+        QCOMPARE(done->status, 200);
+        QCOMPARE(readAll(jtext(done->json()["savedPath"])), QByteArray(10, 'a') + QByteArray(90, 'a'));
+    }
+
+    // A full disk ends the upload as this computer's failure: 500, and no partial file left.
+    void failedWriteIsAFailureNotACancel()
+    {
+        start(true);
+        QVERIFY(QDir().mkpath(inbox()));
+        // The test runs as root of its own sandbox, where it may mount a small file system.
+        QCOMPARE(
+            QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, inbox()}),
+            0);
+        const auto unmount = qScopeGuard([this] { QProcess::execute(u"umount"_s, {inbox()}); });
+        const QByteArray data = randomBytes(1024 * 1024);
+        const QString id = offer(u"big.bin"_s, data.size());
+        const RawResponse response = upload(id, data);
+        QCOMPARE(response.status, 500);
+        QCOMPARE(error(response), u"upload_failed"_s);
+        QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
+        QVERIFY(_received.isEmpty());
     }
 
     void userOperations()

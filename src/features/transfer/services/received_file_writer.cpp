@@ -76,10 +76,23 @@ ReceivedFileWriter::~ReceivedFileWriter()
     }
 }
 
+QString ReceivedFileWriter::replaceUnsafeCharacters(QString fileName)
+{
+    for (QChar &c : fileName) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        const bool bidi = u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+                          (u >= 0x2066 && u <= 0x2069);
+        if (control || bidi) {
+            c = u'_';
+        }
+    }
+    return fileName;
+}
+
 QString ReceivedFileWriter::fitName(const QString &fileName)
 {
-    QString name = fileName;
-    name.replace(QChar(u'\0'), u'_');
+    const QString name = replaceUnsafeCharacters(fileName);
     const NameParts parts = split(name);
     return fitToBytes(parts.base, parts.extension, kMaxNameBytes);
 }

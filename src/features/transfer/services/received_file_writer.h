@@ -34,6 +34,10 @@ public:
 
     // The name a file gets in the folder before any counter: NULs replaced, shortened to fit.
     static QString fitName(const QString &fileName);
+    // `fileName` with every control character (C0, DEL, C1) and every bidirectional embedding,
+    // override, isolate or mark replaced by "_": such characters split log lines or make a name
+    // read as something else ("invoice\u202Efdp.exe" shows as "invoiceexe.pdf").
+    static QString replaceUnsafeCharacters(QString fileName);
     // "{base} ({n}){ext}", with the extension from the last "." that is not the first character.
     static QString numberedName(const QString &fileName, int n);
 
