@@ -8,6 +8,7 @@
 #include "core/utils/logging.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -176,6 +177,14 @@ PairingHttpHandlers PairingController::routeHandlers()
     handlers.pair = [self](PairingClientRequest request) -> QCoro::Task<PairingHttpResponse> {
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        const bool turn = co_await self->_takeGuessTurn();
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        if (!turn) {
+            co_return _failureResponse(request.code ? PairingFailureCode::invalidOrExpiredCode
+                                                    : PairingFailureCode::invalidOrExpiredToken);
         }
         co_return self->_completePair(request);
     };
@@ -394,6 +403,9 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
         _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
         const bool guessedWrong = *failure == PairingFailureCode::invalidOrExpiredCode ||
                                   *failure == PairingFailureCode::invalidOrExpiredToken;
+        if (guessedWrong) {
+            _failedGuesses.append(now);
+        }
         if (guessedWrong && !_connectedDevice && _session && !_session->isExpired(now) &&
             ++_failedPairAttempts >= kMaxFailedPairAttempts) {
             qCDebug(lcPairing) << "too many failed pairing attempts; the session is renewed";
@@ -419,6 +431,31 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
                       {"desktopDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
                       {"desktopName", toStd(_identity ? _identity->deviceName() : QString())},
                       {"protocolVersion", 1}}};
+}
+
+QCoro::Task<bool> PairingController::_takeGuessTurn()
+{
+    const QDateTime now = _clock();
+    _failedGuesses.removeIf([&now](const QDateTime &at) { return at.secsTo(now) >= kGuessWindow.count(); });
+    const qsizetype failures = _failedGuesses.size();
+    if (failures < kFreeFailedGuesses) {
+        co_return true;
+    }
+    if (_guessWaiting) {
+        co_return false;
+    }
+    _guessWaiting = true;
+    QPointer<PairingController> self(this);
+    const std::chrono::seconds wait =
+        std::min(kMaxGuessWait, std::chrono::seconds(failures - kFreeFailedGuesses + 1));
+    qCDebug(lcPairing) << "failed pairing attempts:" << failures << "; the next answer waits" << wait.count()
+                       << "s";
+    co_await QCoro::sleepFor(wait);
+    if (!self) {
+        co_return false;
+    }
+    _guessWaiting = false;
+    co_return true;
 }
 
 QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body)

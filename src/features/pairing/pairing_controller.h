@@ -82,6 +82,12 @@ public:
     // Failed token or code attempts one session takes before it is replaced: six digits must not be
     // guessable by trying them all within a session's lifetime.
     static constexpr int kMaxFailedPairAttempts = 5;
+    // Guessing is slowed as well: past this many wrong codes or tokens within the window, from any
+    // client, each further attempt waits first, a second more for each failure up to the maximum;
+    // while one attempt waits, others are answered at once as wrong, unchecked.
+    static constexpr int kFreeFailedGuesses = 5;
+    static constexpr std::chrono::seconds kGuessWindow{60};
+    static constexpr std::chrono::seconds kMaxGuessWait{30};
     // The phone's API port when the desktop tells it about an unpairing.
     static constexpr int kPhonePort = 5656;
     static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
@@ -199,6 +205,8 @@ public:
     // Route operations and helpers of the local API.
     Json discoverBody() const;
     PairingHttpResponse _completePair(const PairingClientRequest &request);
+    // Waits as the guessing rule says; false when the attempt is to be answered as wrong unchecked.
+    QCoro::Task<bool> _takeGuessTurn();
     static PairingHttpResponse _failureResponse(PairingFailureCode code);
     QCoro::Task<PairingHttpResponse> _handleUnpair(Json body);
     QCoro::Task<PairingHttpResponse> _handleTransferStatus(QString transferId);
@@ -299,6 +307,8 @@ private:
     QTimer _ticker;
     std::optional<PairingSession> _session;
     int _failedPairAttempts = 0;
+    QList<QDateTime> _failedGuesses;
+    bool _guessWaiting = false;
     std::optional<IncomingFileTransfer> _incomingFile;
     std::optional<QString> _declinedTransferId;
     std::optional<QString> _cancelledTransferId;

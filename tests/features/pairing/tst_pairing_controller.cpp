@@ -187,6 +187,37 @@ private Q_SLOTS:
         QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
     }
 
+    // Past five wrong guesses within a minute, from any client, each attempt waits first, longer
+    // with each failure, and only one waits at a time; the right code still pairs.
+    void guessingIsSlowed()
+    {
+        PairingController &controller = start();
+        const QString wrong = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+        QElapsedTimer clock;
+        clock.start();
+        for (int attempt = 0; attempt < PairingController::kFreeFailedGuesses; ++attempt) {
+            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+        }
+        QVERIFY(clock.elapsed() < 900);
+
+        RawHttpClient waiting;
+        QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()))));
+        waiting.send(request("POST", "/api/v1/pair/code", pairBody("p1", "code", wrong)));
+        QTest::qWait(100);
+        clock.restart();
+        const RawResponse meanwhile = post("/api/v1/pair/code", pairBody("p2", "code", wrong));
+        QCOMPARE(meanwhile.status, 401);
+        QVERIFY(clock.elapsed() < 500);
+        const auto slowed = await(waiting.read());
+        QVERIFY(slowed);
+        QCOMPARE(slowed->status, 401);
+        QVERIFY(clock.elapsed() >= 700);
+
+        clock.restart();
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
+        QVERIFY(clock.elapsed() >= 1900);
+    }
+
     void unpairFromThePhone()
     {
         PairingController &controller = start();
