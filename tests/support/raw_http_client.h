@@ -30,8 +30,12 @@ struct RawResponse {
 // A client that writes exact bytes to the server and reads answers, all on the event loop.
 class RawHttpClient {
 public:
-    QCoro::Task<bool> connect(quint16 port)
+    // From `from` when given (another loopback address, to stand for another host).
+    QCoro::Task<bool> connect(quint16 port, QHostAddress from = {})
     {
+        if (!from.isNull() && !_socket.bind(from, 0)) {
+            co_return false;
+        }
         co_return co_await qCoro(_socket).connectToHost(QHostAddress(QHostAddress::LocalHost), port,
                                                         QIODevice::ReadWrite,
                                                         std::chrono::milliseconds(5000));

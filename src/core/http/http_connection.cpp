@@ -59,6 +59,7 @@ QCoro::Task<bool> HttpConnection::readMore(Clock::time_point deadline)
         co_await _waiter.wait(left);
     }
     _input.append(_socket.read(kReadChunk));
+    _lastActivity = Clock::now();
     co_return true;
 }
 
@@ -117,7 +118,9 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
 {
     while (_parser && !_bodyCancelled) {
         if (_parser->pendingBodySize() > 0) {
-            co_return _parser->takeBody();
+            QByteArray piece = _parser->takeBody();
+            _bodyBytesTaken += piece.size();
+            co_return piece;
         }
         if (_parser->state() != HttpRequestParser::State::body) {
             co_return std::nullopt;
@@ -130,7 +133,11 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
             }
             // What is left is the start of a chunk header or trailer: it needs more bytes.
         }
-        const bool more = co_await readMore(Clock::now() + _timeouts.idle);
+        auto deadline = Clock::now() + _timeouts.idle;
+        if (_bodyBytesTaken < kTimedBodyBytes) {
+            deadline = std::min(deadline, _requestDeadline);
+        }
+        const bool more = co_await readMore(deadline);
         if (!more) {
             co_return std::nullopt;
         }
@@ -156,6 +163,8 @@ QCoro::Task<> HttpConnection::run()
         _bodyCancelled = false;
 
         const auto headerDeadline = Clock::now() + _timeouts.header;
+        _requestDeadline = headerDeadline;
+        _bodyBytesTaken = 0;
         bool headerFailed = false;
         while (!_parser->isHeaderDone()) {
             if (_parser->feed(_input) == HttpRequestParser::State::failed) {
@@ -189,7 +198,9 @@ QCoro::Task<> HttpConnection::run()
         request.body = this;
 
         const bool wantsKeepAlive = _parser->keepAlive();
+        _lastActivity = Clock::now();
         const HttpResponse response = co_await callHandler(request);
+        _lastActivity = Clock::now();
         if (_socket.state() != QAbstractSocket::ConnectedState) {
             break;
         }

@@ -30,6 +30,12 @@ public:
     // At most this much is read from the socket at once, and Qt's own socket buffer is held to it,
     // so that a sender faster than the handler is held back by TCP rather than by our memory.
     static constexpr qint64 kReadChunk = 256 * 1024;
+    // The first this many bytes of a body must arrive within the header time-out of the request's
+    // start, like the header itself: a JSON body (8 KiB at most) cannot be dribbled in to hold a
+    // connection for ever. Past it, only the idle rule applies (an upload may take hours).
+    static constexpr qint64 kTimedBodyBytes = 64 * 1024;
+
+    using Clock = std::chrono::steady_clock;
 
     HttpConnection(QTcpSocket &socket, Handler handler, HttpTimeouts timeouts = {});
 
@@ -47,14 +53,16 @@ public:
     bool isComplete() const override;
     void cancel() override { _bodyCancelled = true; }
 
+    // When bytes last arrived or a handler last began or ended; the server makes room by closing the
+    // connection that has been quiet longest.
+    Clock::time_point lastActivity() const { return _lastActivity; }
+
     // The answer written for errors that happen outside any handler.
     static HttpResponse errorResponse(int status, const char *code);
     // The wire form of a response.
     static QByteArray serialize(const HttpResponse &response, bool keepAlive);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     // Reads what the socket has (waiting until `deadline` for something to arrive) onto _input.
     QCoro::Task<bool> readMore(Clock::time_point deadline);
     QCoro::Task<bool> write(const QByteArray &bytes);
@@ -67,6 +75,9 @@ private:
     QByteArray _input;
     std::unique_ptr<HttpRequestParser> _parser;
     bool _bodyCancelled = false;
+    Clock::time_point _requestDeadline;
+    qint64 _bodyBytesTaken = 0;
+    Clock::time_point _lastActivity = Clock::now();
 };
 
 } // namespace kestrelink

@@ -28,8 +28,9 @@ void HttpServer::close()
 {
     _server.close();
     // Each connection's coroutine wakes on the abort, ends and frees its socket.
-    const auto open = _connections;
+    const QList<QTcpSocket *> open = _connections.keys();
     _connections.clear();
+    _perAddress.clear();
     for (QTcpSocket *socket : open) {
         socket->abort();
     }
@@ -40,13 +41,20 @@ void HttpServer::acceptPending()
     while (QTcpSocket *accepted = _server.nextPendingConnection()) {
         accepted->setParent(nullptr);
         std::unique_ptr<QTcpSocket> socket(accepted);
-        if (_connections.size() >= kMaxConnections) {
-            qCDebug(lcHttp) << "too many connections; refusing one from" << socket->peerAddress().toString();
+        const QString address = socket->peerAddress().toString();
+        if (_perAddress.value(address) >= _limits.perAddress) {
+            qCDebug(lcHttp) << "too many connections from" << address << "; refusing one";
+            socket->abort();
+            continue;
+        }
+        if (_connections.size() >= _limits.connections && !makeRoom()) {
+            qCDebug(lcHttp) << "too many connections; refusing one from" << address;
             socket->abort();
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        _connections.insert(socket.get());
+        _connections.insert(socket.get(), Open{address, nullptr});
+        ++_perAddress[address];
         serve(std::move(socket));
     }
 }
@@ -57,13 +65,57 @@ QCoro::Task<> HttpServer::serve(std::unique_ptr<QTcpSocket> socket)
     QTcpSocket *raw = socket.get();
     {
         HttpConnection connection(*socket, _handler, _timeouts);
+        if (auto it = _connections.find(raw); it != _connections.end()) {
+            it->connection = &connection;
+        }
         co_await connection.run();
+        if (self) {
+            if (auto it = self->_connections.find(raw); it != self->_connections.end()) {
+                it->connection = nullptr;
+            }
+        }
         co_await connection.close();
     }
     if (self) {
-        self->_connections.remove(raw);
+        self->forget(raw);
     }
     socket->abort();
+}
+
+bool HttpServer::makeRoom()
+{
+    QTcpSocket *quietest = nullptr;
+    HttpConnection::Clock::time_point since = HttpConnection::Clock::time_point::max();
+    for (auto it = _connections.cbegin(); it != _connections.cend(); ++it) {
+        // A connection that is closing (no longer serving) goes first.
+        const auto activity =
+            it->connection ? it->connection->lastActivity() : HttpConnection::Clock::time_point::min();
+        if (activity < since) {
+            since = activity;
+            quietest = it.key();
+        }
+    }
+    if (!quietest) {
+        return false;
+    }
+    qCDebug(lcHttp) << "connections full; closing the quietest, from" << _connections.value(quietest).address;
+    forget(quietest);
+    // Its coroutine wakes on the abort, ends and frees the socket.
+    quietest->abort();
+    return true;
+}
+
+void HttpServer::forget(QTcpSocket *socket)
+{
+    const auto it = _connections.find(socket);
+    if (it == _connections.end()) {
+        return;
+    }
+    const QString address = it->address;
+    _connections.erase(it);
+    if (--_perAddress[address] <= 0) {
+        _perAddress.remove(address);
+    }
 }
 
 } // namespace kestrelink

@@ -3,8 +3,8 @@
 #include "http_connection.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QTcpServer>
 
 #include <memory>
@@ -17,11 +17,18 @@ class HttpServer : public QObject {
     Q_OBJECT
 
 public:
-    // Connections beyond this many are closed at once, to keep file descriptors for the rest.
-    static constexpr int kMaxConnections = 1024;
+    // Open connections are bounded, in all and per client address, to keep file descriptors for
+    // everyone. A client past its own share is refused; when the whole is taken, the connection
+    // that has been quiet longest is closed to make room for the new one.
+    struct Limits {
+        int connections = 1024;
+        int perAddress = 256;
+    };
 
     explicit HttpServer(HttpConnection::Handler handler, HttpTimeouts timeouts = {},
                         QObject *parent = nullptr);
+    // Tests shrink them.
+    void setLimits(Limits limits) { _limits = limits; }
     ~HttpServer() override;
 
     // Listens on 0.0.0.0:port (0 lets the system choose). False with `errorString()` on failure.
@@ -35,13 +42,23 @@ public:
     int connectionCount() const { return static_cast<int>(_connections.size()); }
 
 private:
+    struct Open {
+        QString address;
+        const HttpConnection *connection = nullptr;
+    };
+
     void acceptPending();
     QCoro::Task<> serve(std::unique_ptr<QTcpSocket> socket);
+    // Closes the connection quiet longest; false when there is none to close.
+    bool makeRoom();
+    void forget(QTcpSocket *socket);
 
     HttpConnection::Handler _handler;
     HttpTimeouts _timeouts;
+    Limits _limits;
     QTcpServer _server;
-    QSet<QTcpSocket *> _connections;
+    QHash<QTcpSocket *, Open> _connections;
+    QHash<QString, int> _perAddress;
 };
 
 } // namespace kestrelink

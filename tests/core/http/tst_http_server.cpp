@@ -3,7 +3,9 @@
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -173,6 +175,56 @@ private Q_SLOTS:
         QVERIFY(response);
         QCOMPARE(response->status, 400);
         QVERIFY(await(client.closedWithin(3s)));
+    }
+
+    // A body dribbled in a byte at a time keeps the idle rule quiet; its first bytes must still
+    // arrive within the header time-out of the request's start.
+    void slowBodyIsCut()
+    {
+        startServer({.header = 500ms, .idle = 5s, .write = 5s});
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{");
+        QTimer dribble;
+        connect(&dribble, &QTimer::timeout, this, [&client] { client.send(" "); });
+        dribble.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(await(client.closedWithin(4s)));
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    // Each address has its share of connections; past the whole, the quietest makes room.
+    void connectionLimits()
+    {
+        startServer();
+        _server->setLimits({.connections = 4, .perAddress = 3});
+        const auto host = [](int i) {
+            return QHostAddress(u"127.0.0.%1"_s.arg(i));
+        };
+        std::vector<std::unique_ptr<RawHttpClient>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<RawHttpClient>());
+            QVERIFY(await(held.back()->connect(port(), host(2))));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_server->connectionCount(), 3, 2000);
+        RawHttpClient fourthFromTheSameHost;
+        QVERIFY(await(fourthFromTheSameHost.connect(port(), host(2))));
+        QVERIFY(await(fourthFromTheSameHost.closedWithin(2s)));
+
+        RawHttpClient other;
+        QVERIFY(await(other.connect(port(), host(3))));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->connectionCount(), 4, 2000);
+        // Full: a newcomer is served, and the connection quiet longest (the first) is closed.
+        QTest::qWait(50);
+        RawHttpClient newcomer;
+        QVERIFY(await(newcomer.connect(port(), host(4))));
+        newcomer.send(request("GET", "/a"));
+        const auto answer = await(newcomer.read(3s));
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QVERIFY(await(held.front()->closedWithin(2s)));
+        QCOMPARE(held[1]->socket().state(), QAbstractSocket::ConnectedState);
     }
 
     void idleKeptAliveConnectionIsClosed()
