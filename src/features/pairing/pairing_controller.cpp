@@ -186,6 +186,17 @@ PairingHttpHandlers PairingController::routeHandlers()
             co_return _failureResponse(request.code ? PairingFailureCode::invalidOrExpiredCode
                                                     : PairingFailureCode::invalidOrExpiredToken);
         }
+        // Pairing again under the paired phone's id needs no code: from another address it is taken
+        // only when the phone is no longer where it was.
+        if (self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed()) {
+            const bool mayAct = co_await self->_mayActAsPairedPhone(request.clientIp);
+            if (!self) {
+                co_return PairingHttpResponse::error(503, "unavailable");
+            }
+            if (!mayAct) {
+                co_return _failureResponse(PairingFailureCode::alreadyPaired);
+            }
+        }
         co_return self->_completePair(request);
     };
     using IdOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(QString);
@@ -206,7 +217,12 @@ PairingHttpHandlers PairingController::routeHandlers()
             co_return co_await (self.data()->*operation)(std::move(body));
         };
     };
-    handlers.unpair = byBody(&PairingController::_handleUnpair);
+    handlers.unpair = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        co_return co_await self->_handleUnpair(std::move(body), std::move(clientIp));
+    };
     handlers.inviteAccept = byBody(&PairingController::_handleInviteAccept);
     handlers.inviteReject = byBody(&PairingController::_handleInviteReject);
     handlers.incomingPairRequest = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
@@ -458,13 +474,45 @@ QCoro::Task<bool> PairingController::_takeGuessTurn()
     co_return true;
 }
 
-QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body)
+QCoro::Task<bool> PairingController::_mayActAsPairedPhone(QString clientIp)
 {
+    if (!_connectedDevice) {
+        co_return true;
+    }
+    const QString stored = LanAddressResolver::normalizeIpv4(_connectedDevice->ipAddress());
+    if (stored.isEmpty() || LanAddressResolver::normalizeIpv4(clientIp) == stored) {
+        co_return true;
+    }
+    // The phone has no secret after pairing and its id is no secret either (this computer announces
+    // it), so a request from elsewhere is checked against the phone where it was.
+    const QString pairedId = _connectedDevice->deviceId();
+    const DiscoveryScanner scanner = _discoveryScanner;
+    const std::optional<NearbyDevice> there =
+        co_await scanner.probePhone(stored, static_cast<quint16>(_connectedDevice->port()));
+    const bool stillThere = there && there->deviceId() == pairedId;
+    if (stillThere) {
+        qCDebug(lcPairing).noquote()
+            << u"a request naming the paired phone from %1 refused: it still answers at %2"_s.arg(clientIp,
+                                                                                                  stored);
+    }
+    co_return !stillThere;
+}
+
+QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body, QString clientIp)
+{
+    QPointer<PairingController> self(this);
     const QString deviceId = jsonfile::optionalText(body, "deviceId").value_or(QString()).trimmed();
     if (!_connectedDevice) {
         co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "already_disconnected"}}};
     }
     if (deviceId != _connectedDevice->deviceId()) {
+        co_return PairingHttpResponse::error(403, "wrong_device");
+    }
+    const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+    if (!self) {
+        co_return PairingHttpResponse::error(503, "unavailable");
+    }
+    if (!mayAct || !_connectedDevice || deviceId != _connectedDevice->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
     qCDebug(lcPairing).noquote() << u"peer requested unpair from "_s + _connectedDevice->name();

@@ -207,8 +207,11 @@ public:
     PairingHttpResponse _completePair(const PairingClientRequest &request);
     // Waits as the guessing rule says; false when the attempt is to be answered as wrong unchecked.
     QCoro::Task<bool> _takeGuessTurn();
+    // Whether a request from `clientIp` that names the paired phone may speak for it: always from the
+    // stored address; from another only when the stored address no longer answers as that phone.
+    QCoro::Task<bool> _mayActAsPairedPhone(QString clientIp);
     static PairingHttpResponse _failureResponse(PairingFailureCode code);
-    QCoro::Task<PairingHttpResponse> _handleUnpair(Json body);
+    QCoro::Task<PairingHttpResponse> _handleUnpair(Json body, QString clientIp = {});
     QCoro::Task<PairingHttpResponse> _handleTransferStatus(QString transferId);
     QCoro::Task<PairingHttpResponse> _handleTransferOffer(Json body, QString clientIp);
     QCoro::Task<PairingHttpResponse> _handleTransferUpload(QString transferId, HttpRequest &request);

@@ -111,6 +111,13 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(J
         co_return PairingHttpResponse::error(404, "wrong_device");
     }
     if (_connectedDevice && _connectedDevice->deviceId() == fromDeviceId) {
+        const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        if (!mayAct || !_connectedDevice || _connectedDevice->deviceId() != fromDeviceId) {
+            co_return PairingHttpResponse::error(409, "already_paired");
+        }
         // The paired phone found this computer again: no question, only its new address.
         const int port = _portFromBody(body, _connectedDevice->port());
         co_await _rememberPhoneEndpoint(clientIp, port, fromDeviceId, fromName, fromPlatform);

@@ -76,6 +76,16 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
     if (!_connectedDevice || fromDeviceId.isEmpty() || fromDeviceId != _connectedDevice->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
+    {
+        QPointer<PairingController> self(this);
+        const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        if (!mayAct || !_connectedDevice || fromDeviceId != _connectedDevice->deviceId()) {
+            co_return PairingHttpResponse::error(403, "wrong_device");
+        }
+    }
     if (_incomingFile && !_incomingFile->isFinished()) {
         if (_incomingFile->fileName() != fileName || _incomingFile->sizeBytes() != sizeBytes ||
             _incomingFile->fromDeviceId() != fromDeviceId) {

@@ -501,6 +501,61 @@ private Q_SLOTS:
         }
         QCOMPARE(failed, !taken);
     }
+
+    // The paired phone's id is public (this computer announces it). A request naming it from
+    // another address is refused while the phone still answers where it was, and nothing stored
+    // changes; once the phone is gone from there, the same request follows it to its new address.
+    void requestsNamingThePairedPhoneFromElsewhere()
+    {
+        auto phone = std::make_unique<HttpServer>([](HttpRequest &) -> QCoro::Task<HttpResponse> {
+            co_return HttpResponse{
+                200, "application/json",
+                R"({"success":true,"id":"p1","name":"Pixel","role":"phone","platform":"android"})"};
+        });
+        QVERIFY(phone->listen(0));
+        writeAll(
+            file(u"connected_phone.json"_s),
+            QByteArray(R"({"deviceId":"p1","name":"Pixel","platform":"android","ipAddress":"127.0.0.1",)") +
+                R"("port":)" + QByteArray::number(phone->port()) +
+                R"(,"connectedAt":"2024-01-02T03:04:05.000Z"})");
+        PairingController &controller = start();
+        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
+        const auto from = [this](const QByteArray &path, const QByteArray &body) {
+            RawHttpClient client;
+            if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort()),
+                                      QHostAddress(u"127.0.0.5"_s)))) {
+                return RawResponse{};
+            }
+            client.send(request("POST", path, body));
+            return await(client.read()).value_or(RawResponse{});
+        };
+        const QByteArray offer =
+            R"({"fileName":"a.pdf","sizeBytes":3,"fromName":"Pixel","fromDeviceId":"p1"})";
+        const QByteArray pair = pairBody("p1", "token", u"anything"_s);
+        const QByteArray nearby = R"({"fromDeviceId":"p1","fromName":"Evil","fromPlatform":"android"})";
+
+        RawResponse answer = from("/api/v1/pair", pair);
+        QCOMPARE(answer.status, 409);
+        QCOMPARE(errorOf(answer), u"already_paired"_s);
+        answer = from("/api/v1/pair/request", nearby);
+        QCOMPARE(answer.status, 409);
+        QCOMPARE(errorOf(answer), u"already_paired"_s);
+        answer = from("/api/v1/transfer/offer", offer);
+        QCOMPARE(answer.status, 403);
+        QCOMPARE(errorOf(answer), u"wrong_device"_s);
+        answer = from("/api/v1/unpair", R"({"deviceId":"p1"})");
+        QCOMPARE(answer.status, 403);
+        QCOMPARE(errorOf(answer), u"wrong_device"_s);
+        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
+        QCOMPARE(controller.connectedDevice()->name(), u"Pixel"_s);
+        QVERIFY(!controller.incomingFile());
+
+        // The phone really moved: nothing answers at the old address any more.
+        phone.reset();
+        answer = from("/api/v1/transfer/offer", offer);
+        QCOMPARE(answer.status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.connectedDevice()->ipAddress(), u"127.0.0.5"_s, 3000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPairingController)

@@ -54,7 +54,7 @@ class TestPairingHttpServer : public QObject {
                                                           r.clientIp));
             co_return PairingHttpResponse{200, Json{{"success", true}, {"route", "pair"}}};
         };
-        h.unpair = body("unpair");
+        h.unpair = bodyAndClient("unpair");
         h.inviteAccept = body("inviteAccept");
         h.inviteReject = body("inviteReject");
         h.incomingPairRequest = bodyAndClient("incomingPairRequest");
@@ -115,7 +115,7 @@ private Q_SLOTS:
             << u8(R"({"success":true,"role":"desktop"})") << QString();
         QTest::newRow("unpair") << QByteArray("POST") << QByteArray("/api/v1/unpair")
                                 << QByteArray(R"({"deviceId":"p"})") << 200 << QString()
-                                << u8(R"(unpair:{"deviceId":"p"})");
+                                << u8(R"(unpair:{"deviceId":"p"}@127.0.0.1)");
         QTest::newRow("GET unpair is 405") << QByteArray("GET") << QByteArray("/api/v1/unpair")
                                            << QByteArray() << 405 << notAllowed << QString();
         QTest::newRow("invite accept") << QByteArray("POST") << QByteArray("/api/v1/pair/invite/accept")
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTest::newRow("paths are case-sensitive") << QByteArray("POST") << QByteArray("/API/v1/unpair")
                                                   << QByteArray("{}") << 404 << notFound << QString();
         QTest::newRow("query is ignored") << QByteArray("POST") << QByteArray("/api/v1/unpair?x=1")
-                                          << QByteArray("{}") << 200 << QString() << u"unpair:{}"_s;
+                                          << QByteArray("{}") << 200 << QString() << u"unpair:{}@127.0.0.1"_s;
     }
     void routes()
     {
@@ -238,7 +238,7 @@ private Q_SLOTS:
                      "6\r\n{\"devi\r\nb\r\nceId\":\"p1\"}\r\n0\r\n\r\n");
         QVERIFY(response);
         QCOMPARE(response->status, 200);
-        QCOMPARE(_calls, QStringList{u8(R"(unpair:{"deviceId":"p1"})")});
+        QCOMPARE(_calls, QStringList{u8(R"(unpair:{"deviceId":"p1"}@127.0.0.1)")});
     }
 
     void discoverAnswers503WhenNotReady()

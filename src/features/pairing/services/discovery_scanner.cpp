@@ -337,7 +337,11 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(ExcludedId exc
 
 QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::_probeHttpPhone(QString ip) const
 {
-    const quint16 port = _options.httpPort;
+    return probePhone(std::move(ip), _options.httpPort);
+}
+
+QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::probePhone(QString ip, quint16 port) const
+{
     QHostAddress address;
     if (!address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol) {
         co_return std::nullopt;

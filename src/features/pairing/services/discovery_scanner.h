@@ -77,6 +77,8 @@ public:
                                  int port, QString requestId, QString toDeviceId, QString targetIp) const;
 
     QCoro::Task<std::optional<NearbyDevice>> _probeHttpPhone(QString ip) const;
+    // The same probe of one phone on a port of its own (the paired phone's stored port).
+    QCoro::Task<std::optional<NearbyDevice>> probePhone(QString ip, quint16 port) const;
     static std::optional<NearbyDevice> _parseAnnounce(const QByteArray &bytes, const QString &senderAddress);
     static QString _preferReachableIpv4(const QString &observedIp, const QString &announcedIp);
     static bool _isUsableIpv4(const QString &text);

@@ -215,7 +215,7 @@ QCoro::Task<PairingHttpResponse> PairingHttpServer::dispatch(HttpRequest &reques
         co_return PairingHttpResponse{status, std::move(body)};
     }
     if (post && path == u"/api/v1/unpair"_s) {
-        co_return co_await readJsonThen(request, handlers->unpair);
+        co_return co_await readJsonThen(request, withClient(handlers->unpair, client));
     }
     if (post && path == u"/api/v1/pair/invite/accept"_s) {
         co_return co_await readJsonThen(request, handlers->inviteAccept);

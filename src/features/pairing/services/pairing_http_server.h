@@ -23,7 +23,7 @@ struct PairingHttpHandlers {
 
     std::function<Json()> discoverBody;
     PairHandler pair;
-    BodyHandler unpair;
+    BodyAndClientHandler unpair;
     BodyHandler inviteAccept;
     BodyHandler inviteReject;
     BodyAndClientHandler incomingPairRequest;
