@@ -1,6 +1,7 @@
 // The real application binary on a simulated LAN, seen from outside: this test runs in host 1 and
 // starts `kestrelink` there (offscreen, a fresh HOME, the private session bus the test runs on);
-// `phone_peer` is the phone in host 2. What the test checks is what the app shows in its state
+// `phone_peer` is the phone in host 2, and host 3 is another machine on the LAN (an attacker, or a
+// host that misbehaves). What the test checks is what the app shows in its state
 // files, its save folder, its diagnostic lines and what the phone receives.
 #include "core/utils/json_file.h"
 #include "support/phone_peer_process.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -21,6 +23,7 @@ namespace {
 
 const QString kDesktopIp = u"192.168.77.11"_s;
 constexpr int kPhoneHost = 2;
+constexpr int kOtherHost = 3;
 const QString kPhoneId = u"lan-phone"_s;
 
 // The first Home scan: waiting for start-up, 3 × 120 ms of probes, the 3 s window, then at most
@@ -199,6 +202,66 @@ private Q_SLOTS:
         QVERIFY(!app.log().contains(u"phone(s): "_s +
                                     QString::fromStdString(identity.value("deviceId", std::string("?")))));
         QVERIFY(app.terminate());
+    }
+
+    // A host that answers the HTTP probe one byte every 300 ms does not hold the scan up for ever.
+    void tricklingHostDoesNotStallTheScan()
+    {
+        ServingPeer phone(servePhone({u"--no-udp"_s}), kPhoneHost);
+        QVERIFY(phone.ready);
+        QProcess trickle;
+        trickle.start(qEnvironmentVariable("KESTRELINK_SANDBOX"),
+                      onHost(kOtherHost, {u"socat"_s, u"TCP-LISTEN:5656,fork,reuseaddr"_s,
+                                          u"SYSTEM:while printf x; do sleep 0.3; done"_s}));
+        QVERIFY(trickle.waitForStarted(5000));
+        QTest::qWait(300);
+        AppRun app(_home->path());
+        QVERIFY(app.started());
+        QVERIFY2(app.waitForLine(u"nearby scan listed"_s, kFirstScanMs), qPrintable(app.log()));
+        QVERIFY2(app.log().contains(u"nearby scan listed 1 phone(s): lan-phone"_s), qPrintable(app.log()));
+        QVERIFY(app.terminate());
+        trickle.kill();
+        trickle.waitForFinished(3000);
+    }
+
+    // A burst of datagrams at the discovery port does not silence it.
+    void discoveryAnswersAfterABurst()
+    {
+        AppRun app(_home->path());
+        QVERIFY(app.started());
+        QVERIFY(waitForApi());
+        QUdpSocket burst;
+        for (int i = 0; i < 100; ++i) {
+            burst.writeDatagram(QByteArray(200, 'x'), QHostAddress(kDesktopIp), 5657);
+        }
+        QTest::qWait(500);
+        const PeerRun probe = await(runPeer({u"probe"_s, u"--host"_s, kDesktopIp}, kPhoneHost));
+        QVERIFY(anyStep(probe.lines, "announce"));
+        QVERIFY(app.terminate());
+    }
+
+    // Another host that names the paired phone is refused while the phone answers where it was.
+    void impostorOfThePairedPhoneIsRefused()
+    {
+        ServingPeer phone(servePhone(), kPhoneHost);
+        QVERIFY(phone.ready);
+        const QString support = _home->path() + u"/.local/share/Kestrelink"_s;
+        const QString paired = support + u"/connected_phone.json"_s;
+        writeAll(paired,
+                 R"({"deviceId":"lan-phone","name":"Lan Phone","platform":"android",)"
+                 R"("ipAddress":"192.168.77.12","port":5656,"connectedAt":"2026-01-02T03:04:05.000Z"})");
+        const QByteArray before = readAll(paired);
+        AppRun app(_home->path());
+        QVERIFY(app.started());
+        QVERIFY(waitForApi());
+        const QStringList at{u"--host"_s, kDesktopIp, u"--port"_s, u"5656"_s, u"--device-id"_s, kPhoneId};
+        const PeerRun unpair = await(runPeer(QStringList{u"unpair"_s} + at, kOtherHost));
+        QCOMPARE(unpair.last().value("status", 0), 403);
+        const PeerRun pair =
+            await(runPeer(QStringList{u"pair"_s, u"--code"_s, u"000000"_s} + at, kOtherHost));
+        QCOMPARE(pair.last().value("status", 0), 409);
+        QVERIFY(app.terminate());
+        QCOMPARE(readAll(paired), before);
     }
 
     void receivedFileIsSavedAndListedAfterRestart()
