@@ -3,6 +3,7 @@
 
 #include "core/networking/lan_address_resolver.h"
 #include "core/security/secure_random.h"
+#include "core/utils/formatters.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/transfer/services/received_file_writer.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStorageInfo>
 
 #include <cmath>
 
@@ -34,6 +36,23 @@ QString lastPathComponent(const QString &name)
 {
     const auto cut = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
     return name.mid(cut + 1);
+}
+
+// The free bytes of the file system that holds `path` (or its nearest existing parent).
+std::optional<qint64> freeBytesAt(QString path)
+{
+    for (int depth = 0; depth < 64 && !path.isEmpty(); ++depth) {
+        if (QFileInfo::exists(path)) {
+            const QStorageInfo storage(path);
+            return storage.isValid() ? std::optional(storage.bytesAvailable()) : std::nullopt;
+        }
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -86,6 +105,20 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
             co_return PairingHttpResponse::error(403, "wrong_device");
         }
     }
+    // Told before the user accepts: a file larger than the save folder's free space cannot be kept.
+    QString problem;
+    {
+        QPointer<PairingController> self(this);
+        const QString folder = co_await _saveFolderService.defaultSaveFolderPath();
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        const std::optional<qint64> free = freeBytesAt(folder);
+        if (free && *free < sizeBytes) {
+            problem = u"Not enough space: needs %1, %2 free"_s.arg(formatFileSize(sizeBytes),
+                                                                   formatFileSize(*free));
+        }
+    }
     if (_incomingFile && !_incomingFile->isFinished()) {
         if (_incomingFile->fileName() != fileName || _incomingFile->sizeBytes() != sizeBytes ||
             _incomingFile->fromDeviceId() != fromDeviceId) {
@@ -98,9 +131,11 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
     const auto bodyIp = jsonfile::optionalText(body, "fromIp");
     const QString fromIp = bodyIp ? LanAddressResolver::normalizeIpv4(*bodyIp) : clientIp;
     const bool autoAccept = _autoAcceptTransfers;
-    const IncomingFileTransfer transfer(generateUuidV4(), fileName, sizeBytes, fromName, fromIp, fromDeviceId,
-                                        autoAccept ? Phase::receiving : Phase::awaitingAccept,
-                                        autoAccept ? std::optional(_clock()) : std::nullopt);
+    const IncomingFileTransfer transfer =
+        IncomingFileTransfer(generateUuidV4(), fileName, sizeBytes, fromName, fromIp, fromDeviceId,
+                             autoAccept ? Phase::receiving : Phase::awaitingAccept,
+                             autoAccept ? std::optional(_clock()) : std::nullopt)
+            .copyWith({}, {}, {}, {}, {}, {}, {}, {}, problem);
     qCDebug(lcTransfer).noquote() << u"offer %1 (%2 bytes) from %3, id %4, auto-accept %5"_s.arg(fileName)
                                          .arg(sizeBytes)
                                          .arg(fromName, transfer.transferId())
@@ -346,7 +381,16 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
     }
     qCDebug(lcTransfer).noquote() << u"transfer %1 failed: %2"_s.arg(transferId, *failure);
     if (isCurrentTransfer(transferId)) {
-        replaceIncoming(std::nullopt);
+        if (writeFailed) {
+            // The window says why, plainly, instead of vanishing.
+            const std::optional<qint64> free = freeBytesAt(QFileInfo(path).absolutePath());
+            const QString why = free && *free < sizeBytes - offset
+                                    ? u"The disk is full: the file could not be saved."_s
+                                    : u"The file could not be written to the save folder."_s;
+            replaceIncoming(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, {}, {}, {}, {}, why));
+        } else {
+            replaceIncoming(std::nullopt);
+        }
     }
     co_return PairingHttpResponse::error(500, "upload_failed");
 }

@@ -2,6 +2,7 @@
 // pause and resume, cancel and decline, names in the save folder, and what completion records.
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
+#include "features/transfer/models/incoming_transfer_texts.h"
 #include "features/transfer/services/received_file_writer.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
@@ -526,6 +527,16 @@ private Q_SLOTS:
         QCOMPARE(error(response), u"upload_failed"_s);
         QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
         QVERIFY(_received.isEmpty());
+        // The window says why.
+        QCOMPARE(_controller->incomingFile()->phase(), IncomingTransferPhase::cancelled);
+        QCOMPARE(_controller->incomingFile()->problem(), u"The disk is full: the file could not be saved."_s);
+        QCOMPARE(IncomingTransferTexts(*_controller->incomingFile()).problem,
+                 _controller->incomingFile()->problem());
+
+        // And an offer larger than the free space is flagged before the user accepts.
+        offer(u"huge.bin"_s, 10LL * 1024 * 1024 * 1024);
+        QVERIFY(_controller->incomingFile()->problem().startsWith(u"Not enough space: needs 10"_s));
+        QVERIFY(_controller->incomingFile()->problem().endsWith(u" free"_s));
     }
 
     void userOperations()

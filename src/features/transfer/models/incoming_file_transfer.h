@@ -51,6 +51,9 @@ public:
     qint64 receivedBytes() const { return _receivedBytes; }
     const std::optional<QDateTime> &startedAt() const { return _startedAt; }
     bool minimized() const { return _minimized; }
+    // What the user should know about this transfer beyond its phase: too little free space for it,
+    // or the disk that filled up while writing it. Empty when there is nothing to say.
+    const QString &problem() const { return _problem; }
 
     bool isFinished() const
     {
@@ -61,7 +64,8 @@ public:
     copyWith(std::optional<IncomingTransferPhase> phase = {}, std::optional<double> progress = {},
              std::optional<qint64> bytesPerSecond = {}, std::optional<QString> savedPath = {},
              std::optional<QString> partialPath = {}, std::optional<qint64> receivedBytes = {},
-             std::optional<std::optional<QDateTime>> startedAt = {}, std::optional<bool> minimized = {}) const
+             std::optional<std::optional<QDateTime>> startedAt = {}, std::optional<bool> minimized = {},
+             std::optional<QString> problem = {}) const
     {
         IncomingFileTransfer copy = *this;
         copy._phase = phase.value_or(_phase);
@@ -72,6 +76,7 @@ public:
         copy._receivedBytes = receivedBytes.value_or(_receivedBytes);
         copy._startedAt = startedAt.value_or(_startedAt);
         copy._minimized = minimized.value_or(_minimized);
+        copy._problem = problem.value_or(_problem);
         return copy;
     }
 
@@ -92,6 +97,7 @@ private:
     qint64 _receivedBytes = 0;
     std::optional<QDateTime> _startedAt;
     bool _minimized = false;
+    QString _problem;
 };
 
 } // namespace kestrelink

@@ -82,7 +82,9 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
 
     completeSummary = u"%1 (%2) from %3"_s.arg(transfer.fileName(), sizeText, transfer.fromName());
     savedLocation = savedLocationOf(transfer);
-    cancelledSummary = transfer.fromName() + u" stopped sending this file."_s;
+    problem = transfer.problem();
+    cancelledSummary = transfer.problem().isEmpty() ? transfer.fromName() + u" stopped sending this file."_s
+                                                    : u"The file was not saved."_s;
     cancelledSizeLine = percent >= 1 ? u"%1 · stopped at %2%"_s.arg(sizeText).arg(percent) : sizeText;
 
     miniStatusLine = awaiting ? u"Waiting for you to accept · from "_s + transfer.fromName()

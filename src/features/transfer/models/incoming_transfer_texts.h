@@ -35,6 +35,7 @@ class IncomingTransferTexts {
     Q_PROPERTY(QString miniBottomLeft MEMBER miniBottomLeft CONSTANT)
     Q_PROPERTY(QString miniBottomRight MEMBER miniBottomRight CONSTANT)
     Q_PROPERTY(QString miniCloseTooltip MEMBER miniCloseTooltip CONSTANT)
+    Q_PROPERTY(QString problem MEMBER problem CONSTANT)
 
 public:
     static constexpr int kMaxRemainingSeconds = 86400;
@@ -53,7 +54,7 @@ public:
 
     QString phase, title, fileName, fromName, fromIp, fileIcon, detailLine, statusLine, percentText,
         speedText, belowBarLeft, belowBarRight, completeSummary, savedLocation, cancelledSummary,
-        cancelledSizeLine, miniStatusLine, miniBottomLeft, miniBottomRight, miniCloseTooltip;
+        cancelledSizeLine, miniStatusLine, miniBottomLeft, miniBottomRight, miniCloseTooltip, problem;
     bool finished = false;
     bool showsMiniCard = false;
     int percent = 0;

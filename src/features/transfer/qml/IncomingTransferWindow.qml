@@ -158,6 +158,16 @@ Item {
                     spacing: 2
                     AppLabel { objectName: "transferFileName"; text: root.t.fileName; weight: 700; Layout.fillWidth: true }
                     AppLabel { text: root.t.detailLine; color: AppTheme.colors.textSecondary; style: AppTypography.small }
+                    AppLabel {
+                        objectName: "transferProblem"
+                        visible: text.length > 0
+                        text: root.t.problem
+                        color: AppTheme.colors.danger
+                        style: AppTypography.small
+                        weight: 600
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
                 }
             }
             RowLayout {
@@ -353,6 +363,17 @@ Item {
                 Layout.fillWidth: true
                 text: root.t.cancelledSummary
                 color: AppTheme.colors.textSecondary
+                wrapMode: Text.WordWrap
+            }
+            AppLabel {
+                objectName: "cancelledProblem"
+                visible: text.length > 0
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.fillWidth: true
+                text: root.t.problem
+                color: AppTheme.colors.danger
+                weight: 600
                 wrapMode: Text.WordWrap
             }
             Rectangle {
