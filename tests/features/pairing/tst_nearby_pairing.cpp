@@ -63,6 +63,16 @@ struct FakePhone {
     int received = 0;
 };
 
+// A phone's answer to the HTTP probe, counting the requests it answers.
+HttpConnection::Handler countingPhoneAnswer(int &requests)
+{
+    return [&requests](HttpRequest &) -> QCoro::Task<HttpResponse> {
+        ++requests;
+        co_return HttpResponse{200, "application/json",
+                               R"({"success":true,"role":"phone","id":"h","name":"H"})"};
+    };
+}
+
 } // namespace
 
 class TestNearbyPairing : public ControllerFixture {
@@ -309,11 +319,7 @@ private Q_SLOTS:
         // The scan's broadcast reaches the fake phone through 127.0.0.255; its HTTP half would probe
         // 127.0.0.x on the port a fake host listens on.
         int httpRequests = 0;
-        HttpServer httpHost([&httpRequests](HttpRequest &) -> QCoro::Task<HttpResponse> {
-            ++httpRequests;
-            co_return HttpResponse{200, "application/json",
-                                   R"({"success":true,"role":"phone","id":"h","name":"H"})"};
-        });
+        HttpServer httpHost(countingPhoneAnswer(httpRequests));
         QVERIFY(httpHost.listen(0));
         QUdpSocket lanPhone;
         QVERIFY(lanPhone.bind(QHostAddress::AnyIPv4, 0));
@@ -367,11 +373,7 @@ private Q_SLOTS:
     void firstScanBeforeStartLeavesThisComputerOut()
     {
         int httpRequests = 0;
-        HttpServer httpHost([&httpRequests](HttpRequest &) -> QCoro::Task<HttpResponse> {
-            ++httpRequests;
-            co_return HttpResponse{200, "application/json",
-                                   R"({"success":true,"role":"phone","id":"h","name":"H"})"};
-        });
+        HttpServer httpHost(countingPhoneAnswer(httpRequests));
         QVERIFY(httpHost.listen(0));
         // The controller's own responder listens where its scanner sends.
         quint16 discoveryPort = 0;
