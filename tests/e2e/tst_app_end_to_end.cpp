@@ -240,6 +240,40 @@ private Q_SLOTS:
         QVERIFY(app.terminate());
     }
 
+    // Another host holds more connections open than the whole cap, each in a JSON body; the phone is still
+    // answered at once.
+    void slowBodiesFromAnotherHostDoNotLockThePhoneOut()
+    {
+        AppRun app(_home->path());
+        QVERIFY(app.started());
+        QVERIFY(waitForApi());
+        QProcess attacker;
+        attacker.start(
+            qEnvironmentVariable("KESTRELINK_SANDBOX"),
+            onHost(kOtherHost,
+                   {u"bash"_s, u"-c"_s,
+                    u"ulimit -n 4096; trap '' PIPE; for i in $(seq 1100); do exec {fd}<>/dev/tcp/%1/5656 || "
+                    u"exit 1; "
+                    u"printf 'POST /api/v1/pair HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                    u"8000\r\n\r\n{' >&$fd 2>/dev/null; done; echo held; sleep 60"_s.arg(kDesktopIp)}));
+        QVERIFY(attacker.waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return attacker.readAllStandardOutput().contains("held") ||
+                       attacker.state() == QProcess::NotRunning;
+            },
+            20000));
+        QElapsedTimer clock;
+        clock.start();
+        const PeerRun discover =
+            await(runPeer({u"discover"_s, u"--host"_s, kDesktopIp, u"--port"_s, u"5656"_s}, kPhoneHost));
+        QCOMPARE(discover.last().value("status", 0), 200);
+        QVERIFY(clock.elapsed() < 5000);
+        attacker.kill();
+        attacker.waitForFinished(3000);
+        QVERIFY(app.terminate());
+    }
+
     // Another host that names the paired phone is refused while the phone answers where it was.
     void impostorOfThePairedPhoneIsRefused()
     {

@@ -178,13 +178,17 @@ PairingHttpHandlers PairingController::routeHandlers()
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
-        const bool turn = co_await self->_takeGuessTurn();
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        if (!turn) {
-            co_return _failureResponse(request.code ? PairingFailureCode::invalidOrExpiredCode
-                                                    : PairingFailureCode::invalidOrExpiredToken);
+        // Six digits can be guessed, a token cannot; and the paired phone pairing again needs no code.
+        const bool namesPairedPhone =
+            self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed();
+        if (request.code && !request.token && !namesPairedPhone) {
+            const bool turn = co_await self->_takeGuessTurn();
+            if (!self) {
+                co_return PairingHttpResponse::error(503, "unavailable");
+            }
+            if (!turn) {
+                co_return _failureResponse(PairingFailureCode::invalidOrExpiredCode);
+            }
         }
         // Pairing again under the paired phone's id needs no code: from another address it is taken
         // only when the phone is no longer where it was.
@@ -487,8 +491,8 @@ QCoro::Task<bool> PairingController::_mayActAsPairedPhone(QString clientIp)
     // it), so a request from elsewhere is checked against the phone where it was.
     const QString pairedId = _connectedDevice->deviceId();
     const DiscoveryScanner scanner = _discoveryScanner;
-    const std::optional<NearbyDevice> there =
-        co_await scanner.probePhone(stored, static_cast<quint16>(_connectedDevice->port()));
+    const std::optional<NearbyDevice> there = co_await scanner.probePhone(
+        stored, static_cast<quint16>(_connectedDevice->port()), kPairedPhoneCheckTimeout);
     const bool stillThere = there && there->deviceId() == pairedId;
     if (stillThere) {
         qCDebug(lcPairing).noquote()

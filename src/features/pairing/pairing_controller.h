@@ -83,9 +83,13 @@ public:
     // guessable by trying them all within a session's lifetime.
     static constexpr int kMaxFailedPairAttempts = 5;
     // Guessing is slowed as well: past this many wrong codes or tokens within the window, from any
-    // client, each further attempt waits first, a second more for each failure up to the maximum;
-    // while one attempt waits, others are answered at once as wrong, unchecked.
+    // client, each further code attempt waits first, a second more for each failure up to the
+    // maximum; while one attempt waits, other code attempts are answered at once as wrong, unchecked.
+    // (A token is too long to guess, so a scanned QR code pairs at once even while codes are slowed.)
     static constexpr int kFreeFailedGuesses = 5;
+    // How long the paired phone may take to answer at its stored address before a request naming it
+    // from elsewhere is taken: longer than a scan's probe, for a phone waking from power saving.
+    static constexpr std::chrono::milliseconds kPairedPhoneCheckTimeout{1500};
     static constexpr std::chrono::seconds kGuessWindow{60};
     static constexpr std::chrono::seconds kMaxGuessWait{30};
     // The phone's API port when the desktop tells it about an unpairing.

@@ -444,7 +444,9 @@ bool PairingController::_markIncomingCancelled(const QString &transferId)
     if (!partial.isEmpty() && QFileInfo::exists(partial)) {
         QFile::remove(partial);
     }
-    replaceIncoming(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, QString(), {}, {}, false));
+    // Cancelled by the phone or the user: a warning given before accepting no longer applies.
+    replaceIncoming(
+        _incomingFile->copyWith(Phase::cancelled, {}, 0, {}, QString(), {}, {}, false, QString()));
     return true;
 }
 

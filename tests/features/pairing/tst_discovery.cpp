@@ -466,20 +466,30 @@ private Q_SLOTS:
     {
         QUdpSocket phone;
         QVERIFY(phone.bind(QHostAddress::AnyIPv4, 0));
+        QHostAddress scannerAddress;
+        quint16 scannerPort = 0;
         connect(&phone, &QUdpSocket::readyRead, this, [&] {
             while (phone.hasPendingDatagrams()) {
                 const QNetworkDatagram probe = phone.receiveDatagram();
-                for (int i = 0; i < 400; ++i) {
-                    const Json announce{{"app", "kestrelink"},           {"type", "announce"},
-                                        {"id", "p" + std::to_string(i)}, {"name", "N"},
-                                        {"ip", "192.168.1.30"},          {"platform", "android"}};
-                    phone.writeDatagram(QByteArray::fromStdString(announce.dump()), probe.senderAddress(),
-                                        static_cast<quint16>(probe.senderPort()));
-                }
+                scannerAddress = probe.senderAddress();
+                scannerPort = static_cast<quint16>(probe.senderPort());
             }
         });
-        const DiscoveryScanner scanner(loopbackLan, {phone.localPort(), 1, 500ms});
+        // Distinct announces in small batches all through the scan, far more than it keeps.
+        int sent = 0;
+        QTimer flood;
+        connect(&flood, &QTimer::timeout, this, [&] {
+            for (int i = 0; i < 32 && scannerPort != 0 && sent < 600; ++i, ++sent) {
+                const Json announce{
+                    {"app", "kestrelink"}, {"type", "announce"},   {"id", "p" + std::to_string(sent)},
+                    {"name", "N"},         {"ip", "192.168.1.30"}, {"platform", "android"}};
+                phone.writeDatagram(QByteArray::fromStdString(announce.dump()), scannerAddress, scannerPort);
+            }
+        });
+        flood.start(15);
+        const DiscoveryScanner scanner(loopbackLan, {phone.localPort(), 1, 1500ms});
         const auto found = await(scanner.scan(std::nullopt));
+        QVERIFY(sent > DiscoveryScanner::kMaxDevicesPerScan);
         QCOMPARE(found.size(), DiscoveryScanner::kMaxDevicesPerScan);
         QCOMPARE(found.first().deviceId(), u"p0"_s);
     }

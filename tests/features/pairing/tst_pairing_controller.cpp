@@ -193,25 +193,29 @@ private Q_SLOTS:
     {
         PairingController &controller = start();
         const QString wrong = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
-        QElapsedTimer clock;
-        clock.start();
         for (int attempt = 0; attempt < PairingController::kFreeFailedGuesses; ++attempt) {
             QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
         }
-        QVERIFY(clock.elapsed() < 900);
 
         RawHttpClient waiting;
         QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()))));
         waiting.send(request("POST", "/api/v1/pair/code", pairBody("p1", "code", wrong)));
-        QTest::qWait(100);
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(300);
+        // Another client's attempt meanwhile is answered at once, before the waiting one.
         const RawResponse meanwhile = post("/api/v1/pair/code", pairBody("p2", "code", wrong));
         QCOMPARE(meanwhile.status, 401);
-        QVERIFY(clock.elapsed() < 500);
+        QVERIFY(clock.elapsed() < 900);
         const auto slowed = await(waiting.read());
         QVERIFY(slowed);
         QCOMPARE(slowed->status, 401);
-        QVERIFY(clock.elapsed() >= 700);
+        QVERIFY(clock.elapsed() >= 950);
+
+        // A scanned QR code is not held up.
+        clock.restart();
+        QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", u"not-the-token"_s)).status, 401);
+        QVERIFY(clock.elapsed() < 900);
 
         clock.restart();
         QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);

@@ -262,6 +262,8 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanUdp(ExcludedId excludeDev
             if (stop()) {
                 co_return found;
             }
+            // Answers to the rounds so far: read now, before they fill the socket's buffer.
+            take(socket);
         }
         QElapsedTimer window;
         window.start();
@@ -340,7 +342,8 @@ QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::_probeHttpPhone(QStri
     return probePhone(std::move(ip), _options.httpPort);
 }
 
-QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::probePhone(QString ip, quint16 port) const
+QCoro::Task<std::optional<NearbyDevice>>
+DiscoveryScanner::probePhone(QString ip, quint16 port, std::chrono::milliseconds connectTimeout) const
 {
     QHostAddress address;
     if (!address.setAddress(ip) || address.protocol() != QAbstractSocket::IPv4Protocol) {
@@ -352,7 +355,7 @@ QCoro::Task<std::optional<NearbyDevice>> DiscoveryScanner::probePhone(QString ip
     QElapsedTimer clock;
     clock.start();
     while (socket.state() != QAbstractSocket::ConnectedState) {
-        const auto left = kConnectTimeout - std::chrono::milliseconds(clock.elapsed());
+        const auto left = connectTimeout - std::chrono::milliseconds(clock.elapsed());
         if (socket.state() == QAbstractSocket::UnconnectedState ||
             left <= std::chrono::milliseconds::zero()) {
             socket.abort();

@@ -78,7 +78,8 @@ public:
 
     QCoro::Task<std::optional<NearbyDevice>> _probeHttpPhone(QString ip) const;
     // The same probe of one phone on a port of its own (the paired phone's stored port).
-    QCoro::Task<std::optional<NearbyDevice>> probePhone(QString ip, quint16 port) const;
+    QCoro::Task<std::optional<NearbyDevice>>
+    probePhone(QString ip, quint16 port, std::chrono::milliseconds connectTimeout = kConnectTimeout) const;
     static std::optional<NearbyDevice> _parseAnnounce(const QByteArray &bytes, const QString &senderAddress);
     static QString _preferReachableIpv4(const QString &observedIp, const QString &announcedIp);
     static bool _isUsableIpv4(const QString &text);
