@@ -2,9 +2,8 @@
 #include "app/termination_signal_handler.h"
 
 #include <QApplication>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+#include "app/qml_plugins.h"
 
 int main(int argc, char *argv[])
 {

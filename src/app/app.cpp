@@ -1,9 +1,10 @@
 #include "app.h"
 
-#include "app/app_services.h"
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
+#include "core/utils/qml_singleton.h"
 
+#include <QCoroQml>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -25,23 +26,23 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
     _receivedFilesStore = std::make_unique<ReceivedFilesStore>(*_saveFolderService);
     _pairingController = std::make_unique<PairingController>(*_receivedFilesStore, *_saveFolderService,
                                                              std::move(environment));
-    _pairingController->onFileReceived = [theme](const QString &fileName) {
+    _pairingController->setOnFileReceived([theme](const QString &fileName) {
         if (theme) {
             theme->notifyTransferReceived(fileName);
         }
-    };
+    });
     _appTheme = std::make_unique<AppTheme>(*_themeController);
 
     if (LoopLatencyProbe::isWanted()) {
         new LoopLatencyProbe(this); // owned by the application object
     }
 
-    auto &services = AppServices::current();
-    services.themeController = _themeController.get();
-    services.pairingController = _pairingController.get();
-    services.receivedFilesStore = _receivedFilesStore.get();
-    services.appTheme = _appTheme.get();
-    services.saveFolderService = _saveFolderService.get();
+    // The services QML reaches as singletons; each is handed in here and nowhere else.
+    QmlSingleton<ThemeController>::provide(_themeController.get());
+    QmlSingleton<PairingController>::provide(_pairingController.get());
+    QmlSingleton<ReceivedFilesStore>::provide(_receivedFilesStore.get());
+    QmlSingleton<AppTheme>::provide(_appTheme.get());
+    QCoro::Qml::registerTypes();
 }
 
 void KestrelinkApp::registerIconFont()
@@ -58,9 +59,10 @@ KestrelinkApp::~KestrelinkApp()
     finishRunningTasks();
     // The window goes before the services it binds to.
     _engine.reset();
-    if (AppServices::current().saveFolderService == _saveFolderService.get()) {
-        AppServices::current().saveFolderService = nullptr;
-    }
+    QmlSingleton<ThemeController>::withdraw(_themeController.get());
+    QmlSingleton<PairingController>::withdraw(_pairingController.get());
+    QmlSingleton<ReceivedFilesStore>::withdraw(_receivedFilesStore.get());
+    QmlSingleton<AppTheme>::withdraw(_appTheme.get());
 }
 
 void KestrelinkApp::finishRunningTasks()

@@ -6,9 +6,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+#include "app/qml_plugins.h"
 
 using namespace kestrelink;
 using namespace testsupport;

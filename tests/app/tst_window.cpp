@@ -9,9 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+#include "app/qml_plugins.h"
 
 using namespace kestrelink;
 using namespace testsupport;

@@ -142,12 +142,17 @@ private Q_SLOTS:
         PairingController &controller = startDesktop();
         await(controller.scanNearbyDevices());
         QCOMPARE(controller.nearbyDevices().size(), 1);
-        await(controller.connectToNearbyPhone(controller.nearbyDevices().first()));
+        const QDateTime invited = _now;
+        awaitAdvancing(controller.connectToNearbyPhone(controller.nearbyDevices().first()),
+                       NearbyPairing::kInvitePoll);
         QVERIFY(!controller.nearbyMessage());
         QCOMPARE(controller.status(), ConnectionStatus::connected);
+        // Paired when the phone's answer came, on the controller's clock.
+        const QDateTime pairedAt = controller.connectedDevice()->connectedAt();
+        QVERIFY(pairedAt >= invited && pairedAt <= _now);
         QCOMPARE(controller.connectedDevice(),
-                 std::optional(
-                     ConnectedDevice(u"lan-phone"_s, u"Lan Phone"_s, u"android"_s, kPhoneIp, 5656, _now)));
+                 std::optional(ConnectedDevice(u"lan-phone"_s, u"Lan Phone"_s, u"android"_s, kPhoneIp, 5656,
+                                               pairedAt)));
         QVERIFY(QFile::exists(file(u"connected_phone.json"_s)));
     }
 };

@@ -10,9 +10,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+#include "app/qml_plugins.h"
 
 using namespace kestrelink;
 using namespace testsupport;

@@ -6,7 +6,7 @@
 // It starts the app's network services, so run it in a loopback-only namespace:
 //   tests/support/sandbox isolated build/dev/bin/screens docs/screens
 #include "app/app.h"
-#include "app/app_services.h"
+
 #include "app/quick_item_lookup.h"
 #include "features/pairing/pairing_controller.h"
 
@@ -21,12 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+#include "app/qml_plugins.h"
 
 using namespace kestrelink;
 using namespace Qt::StringLiterals;
@@ -101,7 +100,7 @@ public:
     {
         QQuickWindow *window = _app.window();
         for (const bool dark : {false, true}) {
-            AppServices::current().themeController->setMode(dark ? ThemeMode::dark : ThemeMode::light);
+            _app.themeController().setMode(dark ? ThemeMode::dark : ThemeMode::light);
             for (const bool narrow : {false, true}) {
                 window->resize(narrow ? QSize(600, 900) : QSize(1180, 760));
                 wait(350);
@@ -112,7 +111,7 @@ public:
                 }
             }
         }
-        AppServices::current().themeController->setMode(ThemeMode::light);
+        _app.themeController().setMode(ThemeMode::light);
         window->resize(1180, 760);
         std::printf("%s\n", qPrintable(name));
     }
@@ -174,7 +173,7 @@ int main(int argc, char *argv[])
     if (!app.start()) {
         return 1;
     }
-    PairingController &controller = *AppServices::current().pairingController;
+    PairingController &controller = app.pairingController();
     waitFor([&] { return controller.isStarted() && !controller.isScanning(); });
     QQuickWindow *window = app.window();
     Shooter shooter(app, folder);
@@ -197,8 +196,8 @@ int main(int argc, char *argv[])
     auto connecting = controller.connectToNearbyPhone(controller.nearbyDevices().first());
     waitFor([&] { return controller.isConnectingNearby(); });
     shooter.shoot(u"home-nearby-connecting"_s);
-    finish(controller._handleInviteReject(
-        Json{{"requestId", controller.outgoingPairRequest()->requestId().toStdString()}}));
+    controller._handleInviteReject(
+        Json{{"requestId", controller.outgoingPairRequest()->requestId().toStdString()}});
     waitFor([&] { return !controller.isConnectingNearby(); });
 
     QObject *homeModel = find(window, "homeScreen")->property("model").value<QObject *>();

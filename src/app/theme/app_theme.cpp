@@ -1,6 +1,6 @@
 #include "app_theme.h"
 
-#include "app/app_services.h"
+#include "core/utils/qml_singleton.h"
 #include "features/settings/theme_controller.h"
 
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ AppTheme::AppTheme(ThemeController &themeController, QObject *parent)
 
 AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
 {
-    return AppServices::exposeToQml(AppServices::current().appTheme.data());
+    return QmlSingleton<AppTheme>::create();
 }
 
 bool AppTheme::systemPrefersDark()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_support_directory.h"
-#include "features/pairing/models/desktop_identity.h"
+#include "core/platform/desktop_identity.h"
 
 #include <QCoroTask>
 

@@ -1,5 +1,7 @@
 #include "formatters.h"
 
+#include <algorithm>
+
 #include <array>
 
 namespace kestrelink {
@@ -67,6 +69,12 @@ QString formatReceivedTimestamp(const QDateTime &time, const QDateTime &now)
 QString twoDigits(int number)
 {
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString lastPathComponent(const QString &name)
+{
+    const auto cut = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
+    return name.mid(cut + 1);
 }
 
 } // namespace kestrelink

@@ -19,6 +19,9 @@ QString formatReceivedTimestamp(const QDateTime &time, const QDateTime &now = QD
 
 // Time of day on a 12-hour clock: "3:07 PM", "12:00 AM".
 QString formatTimeOfDay(const QTime &time);
+// What follows the last '/', '\\' or ':' of a name that may carry a path from any platform.
+QString lastPathComponent(const QString &name);
+
 // The number padded on the left with "0" to at least two characters.
 QString twoDigits(int number);
 

@@ -1,10 +1,10 @@
 #include "home_screen_model.h"
 
-#include "app/app_services.h"
 #include "core/platform/save_folder_service.h"
 #include "core/utils/io_error.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/settings/theme_controller.h"
+#include "features/transfer/services/received_files_store.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +14,52 @@ namespace kestrelink {
 using namespace Qt::StringLiterals;
 
 HomeScreenModel::HomeScreenModel(QObject *parent) : QObject(parent) {}
+
+void HomeScreenModel::setPairing(PairingController *pairing)
+{
+    if (_pairing == pairing) {
+        return;
+    }
+    if (_pairing) {
+        QObject::disconnect(_pairing, nullptr, this, nullptr);
+    }
+    _pairing = pairing;
+    if (_pairing) {
+        connect(_pairing, &PairingController::changed, this, &HomeScreenModel::updatePhoneConnection);
+    }
+    updatePhoneConnection();
+    Q_EMIT servicesChanged();
+}
+
+void HomeScreenModel::setSettings(ThemeController *settings)
+{
+    if (_settings != settings) {
+        _settings = settings;
+        Q_EMIT servicesChanged();
+    }
+}
+
+void HomeScreenModel::setReceivedFiles(ReceivedFilesStore *receivedFiles)
+{
+    if (_receivedFiles != receivedFiles) {
+        _receivedFiles = receivedFiles;
+        Q_EMIT servicesChanged();
+    }
+}
+
+SaveFolderService *HomeScreenModel::saveFolders() const
+{
+    return _receivedFiles ? &_receivedFiles->saveFolderService() : nullptr;
+}
+
+void HomeScreenModel::updatePhoneConnection()
+{
+    const PhoneConnection connection = _pairing ? phoneConnectionFromPairing(*_pairing) : PhoneConnection();
+    if (connection != _phoneConnection) {
+        _phoneConnection = connection;
+        Q_EMIT phoneConnectionChanged();
+    }
+}
 
 void HomeScreenModel::setMethod(const QString &method)
 {
@@ -25,8 +71,8 @@ void HomeScreenModel::setMethod(const QString &method)
         Q_EMIT methodChanged();
     }
     if (method == u"nearby"_s) {
-        if (auto *controller = AppServices::current().pairingController.data()) {
-            controller->scanNearbyDevices();
+        if (_pairing) {
+            _pairing->scanNearby();
         }
     }
 }
@@ -39,16 +85,16 @@ void HomeScreenModel::open()
     }
     _nearbyScanStarted = true;
     // After the first frame, so that the screen shows before the scan begins.
-    QTimer::singleShot(0, this, [] {
-        if (auto *controller = AppServices::current().pairingController.data()) {
-            controller->scanNearbyDevices();
+    QTimer::singleShot(0, this, [this] {
+        if (_pairing) {
+            _pairing->scanNearby();
         }
     });
 }
 
 bool HomeScreenModel::takeIncomingRequestToShow()
 {
-    auto *controller = AppServices::current().pairingController.data();
+    PairingController *controller = _pairing;
     const auto request = controller ? controller->pendingPairRequest() : std::nullopt;
     if (!request || !request->isPending()) {
         _shownRequestId.reset();
@@ -63,14 +109,13 @@ bool HomeScreenModel::takeIncomingRequestToShow()
 
 void HomeScreenModel::answerIncomingRequest(const QVariant &accepted)
 {
-    auto *controller = AppServices::current().pairingController.data();
-    if (!controller) {
+    if (!_pairing) {
         return;
     }
     if (accepted.typeId() == QMetaType::Bool && accepted.toBool()) {
-        controller->acceptIncomingPairRequest();
+        _pairing->acceptPairRequest();
     } else {
-        controller->rejectIncomingPairRequest();
+        _pairing->rejectPairRequest();
     }
 }
 
@@ -85,16 +130,15 @@ void HomeScreenModel::setSaveFolderDisplay(const QString &text)
 QCoro::Task<> HomeScreenModel::loadSaveFolder()
 {
     QPointer<HomeScreenModel> self(this);
-    const auto &services = AppServices::current();
-    if (services.themeController) {
-        const QString path = services.themeController->effectiveSaveFolderPath();
+    if (_settings) {
+        const QString path = _settings->effectiveSaveFolderPath();
         if (!path.isEmpty()) {
             setSaveFolderDisplay(SaveFolderService::toDisplayPath(path));
             co_return;
         }
     }
     QString fallback = kDefaultSaveFolderDisplay;
-    if (SaveFolderService *folders = services.saveFolderService) {
+    if (SaveFolderService *folders = saveFolders()) {
         try {
             const QString path = co_await folders->defaultSaveFolderPath();
             fallback = SaveFolderService::toDisplayPath(path);
@@ -115,9 +159,8 @@ void HomeScreenModel::changeSaveFolder()
 QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
 {
     QPointer<HomeScreenModel> self(this);
-    const auto &services = AppServices::current();
-    SaveFolderService *folders = services.saveFolderService;
-    QPointer<ThemeController> theme = services.themeController;
+    SaveFolderService *folders = saveFolders();
+    QPointer<ThemeController> theme = _settings;
     if (!folders || !theme) {
         co_return;
     }
@@ -155,7 +198,7 @@ QCoro::Task<> HomeScreenModel::revealTask(QString savedPath)
         Q_EMIT message(u"File path is not available yet."_s);
         co_return;
     }
-    SaveFolderService *folders = AppServices::current().saveFolderService;
+    SaveFolderService *folders = saveFolders();
     bool failed = !folders;
     if (folders) {
         try {

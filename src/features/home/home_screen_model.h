@@ -1,7 +1,13 @@
 #pragma once
 
+#include "features/home/models/phone_connection.h"
+#include "features/pairing/pairing_controller.h"
+#include "features/settings/theme_controller.h"
+#include "features/transfer/services/received_files_store.h"
+
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QVariant>
@@ -10,15 +16,17 @@
 
 namespace kestrelink {
 
-class PairingController;
-class ThemeController;
-class SaveFolderService;
-
 // The Home screen's own state and actions: the chosen pairing method, the save folder as shown,
-// which incoming pair request already had its dialog, and the messages for the snack bar.
+// which incoming pair request already had its dialog, and the messages for the snack bar. The
+// screen hands it the services it reads.
 class HomeScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(kestrelink::PairingController *pairing READ pairing WRITE setPairing NOTIFY servicesChanged)
+    Q_PROPERTY(kestrelink::ThemeController *settings READ settings WRITE setSettings NOTIFY servicesChanged)
+    Q_PROPERTY(kestrelink::ReceivedFilesStore *receivedFiles READ receivedFiles WRITE setReceivedFiles NOTIFY
+                   servicesChanged)
+    Q_PROPERTY(kestrelink::PhoneConnection phoneConnection READ phoneConnection NOTIFY phoneConnectionChanged)
     Q_PROPERTY(QString method READ method WRITE setMethod NOTIFY methodChanged)
     Q_PROPERTY(QString saveFolderDisplay READ saveFolderDisplay NOTIFY saveFolderDisplayChanged)
 
@@ -31,6 +39,15 @@ public:
     // Choosing "nearby" also starts a scan (ignored while one runs).
     void setMethod(const QString &method);
     QString saveFolderDisplay() const { return _saveFolderDisplay; }
+    // What the pairing card shows of the connection to the phone.
+    PhoneConnection phoneConnection() const { return _phoneConnection; }
+
+    PairingController *pairing() const { return _pairing; }
+    void setPairing(PairingController *pairing);
+    ThemeController *settings() const { return _settings; }
+    void setSettings(ThemeController *settings);
+    ReceivedFilesStore *receivedFiles() const { return _receivedFiles; }
+    void setReceivedFiles(ReceivedFilesStore *receivedFiles);
 
     // The screen is shown: the save folder text, then the first nearby scan (once).
     Q_INVOKABLE void open();
@@ -46,6 +63,8 @@ public:
 Q_SIGNALS:
     void methodChanged();
     void saveFolderDisplayChanged();
+    void servicesChanged();
+    void phoneConnectionChanged();
     // A line for the snack bar.
     void message(const QString &text);
 
@@ -53,6 +72,13 @@ private:
     QCoro::Task<> changeSaveFolderTask();
     QCoro::Task<> revealTask(QString savedPath);
     void setSaveFolderDisplay(const QString &text);
+    void updatePhoneConnection();
+    SaveFolderService *saveFolders() const;
+
+    QPointer<PairingController> _pairing;
+    QPointer<ThemeController> _settings;
+    QPointer<ReceivedFilesStore> _receivedFiles;
+    PhoneConnection _phoneConnection;
 
     QString _method = QStringLiteral("nearby");
     QString _saveFolderDisplay = kDefaultSaveFolderDisplay;

@@ -1,14 +1,13 @@
 #include "pairing_controller.h"
 
-#include "app/app_services.h"
 #include "core/networking/socket_error.h"
 #include "core/security/secure_random.h"
 #include "core/utils/formatters.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "core/utils/qml_singleton.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -19,28 +18,25 @@ namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-constexpr std::chrono::seconds kTickInterval{1};
-}
-
 PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
                                      SaveFolderService &saveFolderService, Environment environment,
                                      QObject *parent)
-    : QObject(parent), _secrets(SecretStore::kService, this),
+    : QObject(parent), _clock(environment.clock ? std::move(environment.clock) : Clock::system()),
+      _secrets(SecretStore::kService, this),
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
       _connectedDeviceStore(environment.supportDirectory),
       _settingsStore(_secrets, environment.supportDirectory), _addressResolver(environment.interfaces),
       _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService),
-      _clock(std::move(environment.clock)), _discoveryResponder(environment.discoveryPort),
-      _discoveryScanner(std::move(environment.interfaces), environment.scanner)
+      _nearby(*this, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
+      _transfers(receivedFilesStore, saveFolderService, _clock)
 {
-    _ticker.setInterval(kTickInterval);
-    connect(&_ticker, &QTimer::timeout, this, &PairingController::tick);
+    connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
+    connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
 }
 
 PairingController *PairingController::create(QQmlEngine *, QJSEngine *)
 {
-    return AppServices::exposeToQml(AppServices::current().pairingController.data());
+    return QmlSingleton<PairingController>::create();
 }
 
 int PairingController::boundPort(std::int64_t port)
@@ -58,8 +54,14 @@ int PairingController::advertisedPort() const
 
 ConnectionSettings PairingController::connectionSettings() const
 {
-    return {_discoveryVisible, _preferredPort, !_autoAcceptTransfers, _hideCompleteUnder5Mb,
-            _ftpEnabled,       _ftpUsername,   _ftpPassword,          _ftpPort};
+    return {_discoveryVisible,
+            _preferredPort,
+            !_transfers.autoAccept(),
+            _transfers.hideCompleteUnder5Mb(),
+            _ftpEnabled,
+            _ftpUsername,
+            _ftpPassword,
+            _ftpPort};
 }
 
 // --- start and stop -----------------------------------------------------------------------------
@@ -161,98 +163,10 @@ void PairingController::taskEnded()
 void PairingController::dispose()
 {
     _disposed = true;
-    _ticker.stop();
-    _discoveryResponder.stop();
+    _ticking = false;
+    _nearby.dispose();
     _apiServer.stop();
     QObject::disconnect(this, &PairingController::changed, nullptr, nullptr);
-}
-
-PairingHttpHandlers PairingController::routeHandlers()
-{
-    QPointer<PairingController> self(this);
-    PairingHttpHandlers handlers;
-    handlers.discoverBody = [self] {
-        return self ? self->discoverBody() : Json{{"success", false}};
-    };
-    handlers.pair = [self](PairingClientRequest request) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        // Six digits can be guessed, a token cannot; and the paired phone pairing again needs no code.
-        const bool namesPairedPhone =
-            self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed();
-        if (request.code && !request.token && !namesPairedPhone) {
-            const bool turn = co_await self->_takeGuessTurn();
-            if (!self) {
-                co_return PairingHttpResponse::error(503, "unavailable");
-            }
-            if (!turn) {
-                co_return _failureResponse(PairingFailureCode::invalidOrExpiredCode);
-            }
-        }
-        // Pairing again under the paired phone's id needs no code: from another address it is taken
-        // only when the phone is no longer where it was.
-        if (self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed()) {
-            const bool mayAct = co_await self->_mayActAsPairedPhone(request.clientIp);
-            if (!self) {
-                co_return PairingHttpResponse::error(503, "unavailable");
-            }
-            if (!mayAct) {
-                co_return _failureResponse(PairingFailureCode::alreadyPaired);
-            }
-        }
-        co_return self->_completePair(request);
-    };
-    using IdOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(QString);
-    const auto byId = [self](IdOperation operation) {
-        return [self, operation](QString id) -> QCoro::Task<PairingHttpResponse> {
-            if (!self) {
-                co_return PairingHttpResponse::error(503, "unavailable");
-            }
-            co_return co_await (self.data()->*operation)(std::move(id));
-        };
-    };
-    using BodyOperation = QCoro::Task<PairingHttpResponse> (PairingController::*)(Json);
-    const auto byBody = [self](BodyOperation operation) {
-        return [self, operation](Json body) -> QCoro::Task<PairingHttpResponse> {
-            if (!self) {
-                co_return PairingHttpResponse::error(503, "unavailable");
-            }
-            co_return co_await (self.data()->*operation)(std::move(body));
-        };
-    };
-    handlers.unpair = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        co_return co_await self->_handleUnpair(std::move(body), std::move(clientIp));
-    };
-    handlers.inviteAccept = byBody(&PairingController::_handleInviteAccept);
-    handlers.inviteReject = byBody(&PairingController::_handleInviteReject);
-    handlers.incomingPairRequest = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        co_return co_await self->_handleIncomingPairRequest(std::move(body), std::move(clientIp));
-    };
-    handlers.pairRequestStatus = byId(&PairingController::_handlePairRequestStatus);
-    handlers.transferStatus = byId(&PairingController::_handleTransferStatus);
-    handlers.transferPause = byId(&PairingController::_handleTransferPause);
-    handlers.transferResume = byId(&PairingController::_handleTransferResume);
-    handlers.transferCancel = byId(&PairingController::_handleTransferCancel);
-    handlers.transferOffer = [self](Json body, QString clientIp) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        co_return co_await self->_handleTransferOffer(std::move(body), std::move(clientIp));
-    };
-    handlers.transferUpload = [self](QString id, HttpRequest &request) -> QCoro::Task<PairingHttpResponse> {
-        if (!self) {
-            co_return PairingHttpResponse::error(503, "unavailable");
-        }
-        co_return co_await self->_handleTransferUpload(std::move(id), request);
-    };
-    return handlers;
 }
 
 QCoro::Task<> PairingController::startHttpServer()
@@ -280,8 +194,8 @@ QCoro::Task<> PairingController::loadConnectionSettings()
     const ConnectionSettings settings = co_await _settingsStore.load();
     _preferredPort = boundPort(settings.preferredPort());
     _discoveryVisible = settings.discoveryVisible();
-    _autoAcceptTransfers = !settings.requireConfirmation();
-    _hideCompleteUnder5Mb = settings.hideCompleteUnder5Mb();
+    _transfers.setAutoAccept(!settings.requireConfirmation());
+    _transfers.setHideCompleteUnder5Mb(settings.hideCompleteUnder5Mb());
     _ftpEnabled = settings.ftpEnabled();
     _ftpUsername = settings.ftpUsername();
     _ftpPassword = settings.ftpPassword();
@@ -314,19 +228,29 @@ QCoro::Task<> PairingController::restorePairedPhone()
 
 void PairingController::startTicker()
 {
-    _ticker.start();
+    if (!_ticking) {
+        _ticking = true;
+        scheduleTick();
+    }
+}
+
+void PairingController::scheduleTick()
+{
+    _clock->callAfter(kTickInterval, this, [this] {
+        if (_ticking) {
+            tick();
+            scheduleTick();
+        }
+    });
 }
 
 void PairingController::tick()
 {
-    if (_pendingPairRequest && _pendingPairRequest->isPending() && _pendingPairRequest->isExpired(_clock())) {
-        _pendingPairRequest.reset();
-        Q_EMIT changed();
-    }
+    _nearby.clearExpiredRequest();
     if (_status == ConnectionStatus::connected) {
         return;
     }
-    if (_session && _session->isExpired(_clock())) {
+    if (_session && _session->isExpired(_clock->now())) {
         _createSession();
     }
     Q_EMIT changed();
@@ -339,7 +263,8 @@ void PairingController::_createSession()
     if (!_identity) {
         return;
     }
-    _session = _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), _clock(), advertisedPort());
+    _session =
+        _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), _clock->now(), advertisedPort());
     _failedPairAttempts = 0;
     qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
                                         .arg(redactSecret(_session->token()));
@@ -348,7 +273,7 @@ void PairingController::_createSession()
 void PairingController::_endSession()
 {
     if (_session) {
-        _session = _session->copyWith(_clock().addSecs(-1));
+        _session = _session->copyWith(_clock->now().addSecs(-1));
     }
 }
 
@@ -372,7 +297,7 @@ std::chrono::milliseconds PairingController::remaining() const
     if (!_session) {
         return std::chrono::milliseconds::zero();
     }
-    const qint64 left = _clock().msecsTo(_session->expiresAt());
+    const qint64 left = _clock->now().msecsTo(_session->expiresAt());
     return std::chrono::milliseconds(std::max<qint64>(0, left));
 }
 
@@ -383,7 +308,8 @@ QString PairingController::countdownText() const
 
 QVariant PairingController::incomingFileValue() const
 {
-    return _incomingFile ? QVariant::fromValue(*_incomingFile) : QVariant();
+    const auto &transfer = _transfers.current();
+    return transfer ? QVariant::fromValue(*transfer) : QVariant();
 }
 
 QString PairingController::qrPayload() const
@@ -415,7 +341,7 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
 {
     _status = ConnectionStatus::pairing;
     Q_EMIT changed();
-    const QDateTime now = _clock();
+    const QDateTime now = _clock->now();
     const PairingResult result = _validator.validate(_connectedDevice, now, request, _session);
     if (const auto *failure = std::get_if<PairingFailureCode>(&result)) {
         qCDebug(lcPairing).noquote() << u"pairing rejected: "_s +
@@ -455,7 +381,7 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
 
 QCoro::Task<bool> PairingController::_takeGuessTurn()
 {
-    const QDateTime now = _clock();
+    const QDateTime now = _clock->now();
     _failedGuesses.removeIf([&now](const QDateTime &at) { return at.secsTo(now) >= kGuessWindow.count(); });
     const qsizetype failures = _failedGuesses.size();
     if (failures < kFreeFailedGuesses) {
@@ -470,7 +396,7 @@ QCoro::Task<bool> PairingController::_takeGuessTurn()
         std::min(kMaxGuessWait, std::chrono::seconds(failures - kFreeFailedGuesses + 1));
     qCDebug(lcPairing) << "failed pairing attempts:" << failures << "; the next answer waits" << wait.count()
                        << "s";
-    co_await QCoro::sleepFor(wait);
+    co_await _clock->sleepFor(wait);
     if (!self) {
         co_return false;
     }
@@ -490,7 +416,7 @@ QCoro::Task<bool> PairingController::_mayActAsPairedPhone(QString clientIp)
     // The phone has no secret after pairing and its id is no secret either (this computer announces
     // it), so a request from elsewhere is checked against the phone where it was.
     const QString pairedId = _connectedDevice->deviceId();
-    const DiscoveryScanner scanner = _discoveryScanner;
+    const DiscoveryScanner scanner = _nearby.scanner();
     const std::optional<NearbyDevice> there = co_await scanner.probePhone(
         stored, static_cast<quint16>(_connectedDevice->port()), kPairedPhoneCheckTimeout);
     const bool stillThere = there && there->deviceId() == pairedId;
@@ -528,7 +454,7 @@ QCoro::Task<> PairingController::_clearLocalConnection()
 {
     QPointer<PairingController> self(this);
     _connectedDevice.reset();
-    _pendingPairRequest.reset();
+    _nearby.forgetIncomingRequest();
     try {
         co_await _connectedDeviceStore.clear();
     } catch (const IoError &error) {
@@ -591,7 +517,7 @@ QCoro::Task<ConnectedDevice> PairingController::_rememberPhoneEndpoint(QString i
                                  pick(name, paired ? paired->name() : u"Phone"_s),
                                  pick(platform, paired ? paired->platform() : u"android"_s), address,
                                  port > 0 ? port : ConnectedDevice::kDefaultPort,
-                                 paired ? paired->connectedAt() : _clock());
+                                 paired ? paired->connectedAt() : _clock->now());
     _connectedDevice = device;
     if (!device.deviceId().isEmpty()) {
         _status = ConnectionStatus::connected;
@@ -699,7 +625,7 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
         _identity = identity;
         _discoveryVisible = discoveryVisible;
         _preferredPort = preferredPort;
-        _autoAcceptTransfers = !requireConfirmation;
+        _transfers.setAutoAccept(!requireConfirmation);
         _ftpEnabled = ftpEnabled;
         const QString user = ftpUsername.trimmed();
         _ftpUsername = user.isEmpty() ? ConnectionSettings::kDefaultFtpUsername : user;

@@ -1,34 +1,35 @@
 #pragma once
 
 #include "core/http/http_request.h"
+#include "core/http/pairing_http_response.h"
 #include "core/networking/lan_address_resolver.h"
 #include "core/platform/device_identity_store.h"
 #include "core/platform/save_folder_service.h"
 #include "core/security/secret_store.h"
+#include "core/utils/clock.h"
 #include "features/connection/services/connection_settings_store.h"
-#include "features/home/models/phone_connection.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
 #include "features/pairing/models/nearby_device.h"
 #include "features/pairing/models/pairing_client_request.h"
 #include "features/pairing/models/pairing_failure_code.h"
-#include "features/pairing/models/pairing_http_response.h"
 #include "features/pairing/models/pairing_session.h"
 #include "features/pairing/models/pending_pair_request.h"
 #include "features/pairing/services/connected_device_store.h"
-#include "features/pairing/services/discovery_responder.h"
 #include "features/pairing/services/discovery_scanner.h"
+#include "features/pairing/services/nearby_pairing.h"
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
 #include "features/pairing/services/pairing_session_factory.h"
 #include "features/transfer/models/incoming_file_transfer.h"
+#include "features/transfer/services/incoming_transfers.h"
 #include "features/transfer/services/received_files_store.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -37,7 +38,9 @@
 namespace kestrelink {
 
 // The hub of the desktop: this computer's identity, the paired phone, the connection state and the
-// connection settings. Screens read it and call its operations.
+// connection settings. Screens read it and call its operations, and every route of the local API
+// comes to it. It keeps identity, settings, sessions and pairing itself, and hands nearby pairing
+// (`NearbyPairing`) and the incoming transfer (`IncomingTransfers`) to classes of their own.
 class PairingController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,12 +53,11 @@ class PairingController : public QObject {
     Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY changed)
     Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
     Q_PROPERTY(int advertisedPort READ advertisedPort NOTIFY changed)
-    Q_PROPERTY(QVariantList nearbyDevices READ nearbyDeviceList NOTIFY changed)
+    Q_PROPERTY(kestrelink::NearbyDeviceListModel *nearbyDevices READ nearbyDeviceModel CONSTANT)
     Q_PROPERTY(bool scanning READ isScanning NOTIFY changed)
     Q_PROPERTY(QString nearbyMessage READ nearbyMessageText NOTIFY changed)
     Q_PROPERTY(bool connectingNearby READ isConnectingNearby NOTIFY changed)
     Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
-    Q_PROPERTY(kestrelink::PhoneConnection phoneConnection READ phoneConnection NOTIFY changed)
     Q_PROPERTY(QString connectedDeviceId READ connectedDeviceId NOTIFY changed)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY changed)
     Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY changed)
@@ -69,9 +71,8 @@ public:
         SupportDirectoryProvider supportDirectory = appSupportDirectory;
         NetworkInterfaceSource interfaces = systemNetworkInterfaces;
         FileDeviceIdentityStore::HostNameSource hostName = nullptr;
-        std::function<QDateTime()> clock = [] {
-            return QDateTime::currentDateTime();
-        };
+        // The time of day and every timer of the controller.
+        std::shared_ptr<Clock> clock = Clock::system();
         // Discovery ports; tests move them off the well-known ones.
         quint16 discoveryPort = discovery::kPort;
         DiscoveryScanner::Options scanner;
@@ -93,23 +94,14 @@ public:
     static constexpr std::chrono::seconds kGuessWindow{60};
     static constexpr std::chrono::seconds kMaxGuessWait{30};
     // The phone's API port when the desktop tells it about an unpairing.
-    static constexpr int kPhonePort = 5656;
+    static constexpr int kPhonePort = ConnectedDevice::kDefaultPort;
     static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
     static constexpr std::chrono::seconds kHttpConnectTimeout{4};
     static constexpr std::chrono::seconds kHttpResponseTimeout{6};
     // The phone's answers are small JSON objects; a longer one is cut off and counts as a failure.
     static constexpr qint64 kMaxPhoneAnswer = 64 * 1024;
 
-    // Files under this size count as small for the "hide completions" preference.
-    static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds kProgressInterval{80};
-
-    // How long the phone's polls still see the user's answer to its nearby request.
-    static constexpr std::chrono::seconds kAcceptedRequestKept{8};
-    static constexpr std::chrono::seconds kRejectedRequestKept{5};
-    // How long an invite waits for the phone's answer, looking every 400 ms.
-    static constexpr std::chrono::seconds kInviteWait{60};
-    static constexpr std::chrono::milliseconds kInvitePoll{400};
+    static constexpr std::chrono::seconds kTickInterval{1};
 
     PairingController(ReceivedFilesStore &receivedFilesStore, SaveFolderService &saveFolderService,
                       Environment environment, QObject *parent = nullptr);
@@ -146,43 +138,54 @@ public:
     QCoro::Task<> disconnect(bool notifyPeer = true);
 
     const std::optional<PairingSession> &session() const { return _session; }
-    const std::optional<IncomingFileTransfer> &incomingFile() const { return _incomingFile; }
-    bool autoAcceptTransfers() const { return _autoAcceptTransfers; }
-    bool hideCompleteUnder5Mb() const { return _hideCompleteUnder5Mb; }
+    const std::optional<IncomingFileTransfer> &incomingFile() const { return _transfers.current(); }
+    bool autoAcceptTransfers() const { return _transfers.autoAccept(); }
+    bool hideCompleteUnder5Mb() const { return _transfers.hideCompleteUnder5Mb(); }
 
     // The user's answers to the incoming transfer.
-    Q_INVOKABLE void acceptIncomingFile();
-    Q_INVOKABLE void declineIncomingFile();
-    Q_INVOKABLE void closeIncomingFile();
-    Q_INVOKABLE void minimizeIncomingFile();
-    Q_INVOKABLE void expandIncomingFile();
-    QCoro::Task<> openIncomingSaveFolder();
+    Q_INVOKABLE void acceptIncomingFile() { _transfers.accept(); }
+    Q_INVOKABLE void declineIncomingFile() { _transfers.decline(); }
+    Q_INVOKABLE void closeIncomingFile() { _transfers.close(); }
+    Q_INVOKABLE void minimizeIncomingFile() { _transfers.minimize(); }
+    Q_INVOKABLE void expandIncomingFile() { _transfers.expand(); }
+    QCoro::Task<> openIncomingSaveFolder() { return _transfers.openSaveFolder(); }
     Q_INVOKABLE void setAutoAcceptTransfers(bool value);
     Q_INVOKABLE void setHideCompleteUnder5Mb(bool value);
     // Nearby pairing: the user's answer to a phone's request, and this computer's invite to a phone.
-    QCoro::Task<> acceptIncomingPairRequest();
+    QCoro::Task<> acceptIncomingPairRequest() { return _nearby.acceptIncomingRequest(); }
     QCoro::Task<> rejectIncomingPairRequest();
-    QCoro::Task<> connectToNearbyPhone(NearbyDevice device);
+    QCoro::Task<> connectToNearbyPhone(NearbyDevice device)
+    {
+        return _nearby.connectToPhone(std::move(device));
+    }
     // One scan at a time; the result replaces the nearby list.
-    QCoro::Task<> scanNearbyDevices();
+    QCoro::Task<> scanNearbyDevices() { return _nearby.scan(); }
     // Starts or stops the discovery responder as the visibility setting says.
-    QCoro::Task<> _applyDiscoveryVisibility();
+    QCoro::Task<> _applyDiscoveryVisibility() { return _nearby.applyVisibility(_discoveryVisible); }
 
-    const std::optional<PendingPairRequest> &pendingPairRequest() const { return _pendingPairRequest; }
-    const std::optional<PendingPairRequest> &outgoingPairRequest() const { return _outgoingPairRequest; }
-    const QList<NearbyDevice> &nearbyDevices() const { return _nearbyDevices; }
-    bool isScanning() const { return _scanning; }
-    const std::optional<QString> &nearbyMessage() const { return _nearbyMessage; }
-    bool isConnectingNearby() const { return _connectingNearby; }
-    const std::optional<QString> &connectingMessage() const { return _connectingMessage; }
-    bool isDiscoverable() const { return _discoveryResponder.isListening(); }
-    quint16 discoveryPort() const { return _discoveryResponder.boundPort(); }
+    const std::optional<PendingPairRequest> &pendingPairRequest() const
+    {
+        return _nearby.pendingPairRequest();
+    }
+    const std::optional<PendingPairRequest> &outgoingPairRequest() const
+    {
+        return _nearby.outgoingPairRequest();
+    }
+    const QList<NearbyDevice> &nearbyDevices() const { return _nearby.devices().devices(); }
+    bool isScanning() const { return _nearby.isScanning(); }
+    const std::optional<QString> &nearbyMessage() const { return _nearby.nearbyMessage(); }
+    bool isConnectingNearby() const { return _nearby.isConnecting(); }
+    const std::optional<QString> &connectingMessage() const { return _nearby.connectingMessage(); }
+    bool isDiscoverable() const { return _nearby.isDiscoverable(); }
+    quint16 discoveryPort() const { return _nearby.discoveryPort(); }
 
-    // The screens' handles on the asynchronous operations above.
-    Q_INVOKABLE void disconnectPhone() { disconnect(); }
-    Q_INVOKABLE void scanNearby() { scanNearbyDevices(); }
-    Q_INVOKABLE void connectNearby(const QVariant &device);
-    Q_INVOKABLE void openIncomingFolder() { openIncomingSaveFolder(); }
+    // The screens' handles on the asynchronous operations above; a failure is logged.
+    Q_INVOKABLE QCoro::QmlTask disconnectPhone();
+    Q_INVOKABLE QCoro::QmlTask scanNearby();
+    Q_INVOKABLE QCoro::QmlTask connectNearby(const QVariant &device);
+    Q_INVOKABLE QCoro::QmlTask openIncomingFolder();
+    Q_INVOKABLE QCoro::QmlTask acceptPairRequest();
+    Q_INVOKABLE QCoro::QmlTask rejectPairRequest();
     // Files dropped on the window: their local paths join the queue of files for the phone.
     Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &urls);
     void addPhoneSendFiles(const QStringList &paths);
@@ -197,14 +200,17 @@ public:
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
     const std::optional<QString> &lanIp() const { return _lanIp; }
     bool isStarted() const { return _started; }
-    bool isTicking() const { return _ticker.isActive(); }
+    bool isTicking() const { return _ticking; }
     ConnectionSettings connectionSettings() const;
 
     // Ports are bounded on the way in: 0 stays 0 (the system chooses), others land in 1..65535.
     static int boundPort(std::int64_t port);
 
     // Called with the name of each file received in full; set by the application before start().
-    std::function<void(const QString &fileName)> onFileReceived;
+    void setOnFileReceived(std::function<void(const QString &fileName)> action)
+    {
+        _transfers.onFileReceived = std::move(action);
+    }
 
     // Route operations and helpers of the local API.
     Json discoverBody() const;
@@ -216,16 +222,37 @@ public:
     QCoro::Task<bool> _mayActAsPairedPhone(QString clientIp);
     static PairingHttpResponse _failureResponse(PairingFailureCode code);
     QCoro::Task<PairingHttpResponse> _handleUnpair(Json body, QString clientIp = {});
-    QCoro::Task<PairingHttpResponse> _handleTransferStatus(QString transferId);
+    PairingHttpResponse _handleTransferStatus(const QString &transferId) const
+    {
+        return _transfers.status(transferId);
+    }
     QCoro::Task<PairingHttpResponse> _handleTransferOffer(Json body, QString clientIp);
     QCoro::Task<PairingHttpResponse> _handleTransferUpload(QString transferId, HttpRequest &request);
-    QCoro::Task<PairingHttpResponse> _handleTransferPause(QString transferId);
-    QCoro::Task<PairingHttpResponse> _handleTransferResume(QString transferId);
-    QCoro::Task<PairingHttpResponse> _handleTransferCancel(QString transferId);
-    QCoro::Task<PairingHttpResponse> _handleIncomingPairRequest(Json body, QString clientIp);
-    QCoro::Task<PairingHttpResponse> _handlePairRequestStatus(QString requestId);
-    QCoro::Task<PairingHttpResponse> _handleInviteAccept(Json body);
-    QCoro::Task<PairingHttpResponse> _handleInviteReject(Json body);
+    PairingHttpResponse _handleTransferPause(const QString &transferId)
+    {
+        return _transfers.pause(transferId);
+    }
+    PairingHttpResponse _handleTransferResume(const QString &transferId)
+    {
+        return _transfers.resume(transferId);
+    }
+    PairingHttpResponse _handleTransferCancel(const QString &transferId)
+    {
+        return _transfers.cancel(transferId);
+    }
+    QCoro::Task<PairingHttpResponse> _handleIncomingPairRequest(Json body, QString clientIp)
+    {
+        return _nearby.handleIncomingRequest(std::move(body), std::move(clientIp));
+    }
+    PairingHttpResponse _handlePairRequestStatus(const QString &requestId)
+    {
+        return _nearby.requestStatus(requestId);
+    }
+    QCoro::Task<PairingHttpResponse> _handleInviteAccept(Json body)
+    {
+        return _nearby.inviteAccepted(std::move(body));
+    }
+    PairingHttpResponse _handleInviteReject(const Json &body) { return _nearby.inviteRejected(body); }
     QCoro::Task<> _clearLocalConnection();
     QCoro::Task<ConnectedDevice> _rememberPhoneEndpoint(QString ip, int port,
                                                         std::optional<QString> deviceId = {},
@@ -242,25 +269,21 @@ Q_SIGNALS:
     void tasksFinished();
 
 private:
+    friend class NearbyPairing;
+
     QString statusName() const { return connectionStatusName(_status); }
     QString errorMessageText() const { return _errorMessage.value_or(QString()); }
     QString deviceName() const { return _identity ? _identity->deviceName() : QString(); }
     QString lanIpText() const { return _lanIp.value_or(QString()); }
     bool hasConnectedDevice() const { return _connectedDevice.has_value(); }
     QString pairingCode() const { return _session ? _session->code() : QString(); }
-    QVariantList nearbyDeviceList() const;
-    QString nearbyMessageText() const { return _nearbyMessage.value_or(QString()); }
-    QString connectingMessageText() const { return _connectingMessage.value_or(QString()); }
-    PhoneConnection phoneConnection() const { return phoneConnectionFromPairing(*this); }
+    NearbyDeviceListModel *nearbyDeviceModel() { return &_nearby.devices(); }
+    QString nearbyMessageText() const { return nearbyMessage().value_or(QString()); }
+    QString connectingMessageText() const { return connectingMessage().value_or(QString()); }
     QString connectedDeviceId() const { return _connectedDevice ? _connectedDevice->deviceId() : QString(); }
     QString countdownText() const;
     QVariant pendingPairRequestValue() const;
     QVariant incomingFileValue() const;
-    // This computer's id, name and platform as the nearby answers carry them.
-    Json peerFields() const;
-    // Clears the request after `delay` if it is still the one held.
-    void clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay);
-    QCoro::Task<> waitForInviteAnswer(NearbyDevice device);
     // Makes `device` the paired phone, stores it and ends the session; false when the controller went.
     QCoro::Task<bool> recordPairedPhone(ConnectedDevice device);
     // Counts the scans, invites and writes that run; the last to end fires `tasksFinished`.
@@ -270,6 +293,7 @@ private:
     QCoro::Task<> loadConnectionSettings();
     QCoro::Task<> restorePairedPhone();
     void startTicker();
+    void scheduleTick();
     void tick();
     void _createSession();
     void _endSession();
@@ -280,15 +304,8 @@ private:
     QCoro::Task<> persistSettings();
     // Writes the settings on its own (callers do not wait); a failure is only logged.
     QCoro::Task<> persistSettingsQuietly();
-    bool isCurrentTransfer(const QString &transferId) const;
-    bool _markIncomingCancelled(const QString &transferId);
-    void _finishIncoming(const QString &transferId, const QString &savedPath);
-    void _publishReceiveProgress(const QString &transferId, qint64 received, const QDateTime &startedAt,
-                                 qint64 offset);
-    bool _isUploadPaused(const QString &transferId) const;
-    bool _isUploadAborted(const QString &transferId) const;
-    void replaceIncoming(std::optional<IncomingFileTransfer> transfer);
 
+    std::shared_ptr<Clock> _clock;
     SecretStore _secrets;
     FileDeviceIdentityStore _identityStore;
     FileConnectedDeviceStore _connectedDeviceStore;
@@ -296,12 +313,11 @@ private:
     LanAddressResolver _addressResolver;
     ReceivedFilesStore &_receivedFilesStore;
     SaveFolderService &_saveFolderService;
-    std::function<QDateTime()> _clock;
     PairingHttpServer _apiServer;
     PairingSessionFactory _sessionFactory;
     PairingRequestValidator _validator;
-    DiscoveryResponder _discoveryResponder;
-    DiscoveryScanner _discoveryScanner;
+    NearbyPairing _nearby;
+    IncomingTransfers _transfers;
 
     std::optional<DesktopIdentity> _identity;
     std::optional<ConnectedDevice> _connectedDevice;
@@ -311,29 +327,14 @@ private:
     bool _started = false;
     bool _disposed = false;
     int _tasksInFlight = 0;
-    QTimer _ticker;
+    bool _ticking = false;
     std::optional<PairingSession> _session;
     int _failedPairAttempts = 0;
     QList<QDateTime> _failedGuesses;
     bool _guessWaiting = false;
-    std::optional<IncomingFileTransfer> _incomingFile;
-    std::optional<QString> _declinedTransferId;
-    std::optional<QString> _cancelledTransferId;
-    // The transfer whose data request is running, if any.
-    std::optional<QString> _uploadingTransferId;
-
-    std::optional<PendingPairRequest> _pendingPairRequest;
-    std::optional<PendingPairRequest> _outgoingPairRequest;
-    QList<NearbyDevice> _nearbyDevices;
-    bool _scanning = false;
-    std::optional<QString> _nearbyMessage;
-    bool _connectingNearby = false;
-    std::optional<QString> _connectingMessage;
 
     int _preferredPort = ConnectionSettings::kDefaultPreferredPort;
     bool _discoveryVisible = true;
-    bool _autoAcceptTransfers = false;
-    bool _hideCompleteUnder5Mb = false;
     bool _ftpEnabled = false;
     QString _ftpUsername = ConnectionSettings::kDefaultFtpUsername;
     QString _ftpPassword;

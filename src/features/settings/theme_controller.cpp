@@ -1,9 +1,9 @@
 #include "theme_controller.h"
 
-#include "app/app_services.h"
 #include "core/platform/save_folder_service.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "core/utils/qml_singleton.h"
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@ ThemeController::ThemeController(FileAppSettingsStore store, QObject *parent)
 
 ThemeController *ThemeController::create(QQmlEngine *, QJSEngine *)
 {
-    return AppServices::exposeToQml(AppServices::current().themeController.data());
+    return QmlSingleton<ThemeController>::create();
 }
 
 AppSettings ThemeController::snapshot() const

@@ -4,12 +4,14 @@
 // clock the test moves, and small helpers to talk to its HTTP API on loopback.
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
+#include "support/manual_clock.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@ protected:
     {
         _dir = std::make_unique<QTemporaryDir>();
         _now = QDateTime(QDate(2025, 6, 1), QTime(12, 0));
+        _clock = std::make_shared<ManualClock>(_now);
         writeSettings(0);
     }
     void cleanupFixture()
@@ -39,7 +42,42 @@ protected:
     std::function<void(PairingController::Environment &)> _adjust;
 
     std::unique_ptr<QTemporaryDir> _dir;
+    // The controller's time: `_now` follows the clock, which moves only by `advance`.
     QDateTime _now;
+    std::shared_ptr<ManualClock> _clock;
+
+    void advance(std::chrono::milliseconds by)
+    {
+        _clock->advance(by);
+        _now = _clock->now();
+    }
+
+    // Awaits a task that waits on the controller's timers, moving the clock on in steps of `step`.
+    template <typename T> T awaitAdvancing(QCoro::Task<T> &&task, std::chrono::milliseconds step)
+    {
+        // Real time passes too, so that peers in other processes can answer between the steps.
+        for (int i = 0; i < 600 && !task.isReady(); ++i) {
+            QTest::qWait(25);
+            if (!task.isReady()) {
+                advance(step);
+            }
+        }
+        return await(std::move(task));
+    }
+
+    // A request answered only once the controller's clock has moved on by `wait`.
+    RawResponse postWhileTimePasses(const QByteArray &path, const QByteArray &body,
+                                    std::chrono::milliseconds wait)
+    {
+        RawHttpClient client;
+        if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort())))) {
+            return {};
+        }
+        client.send(request("POST", path, body));
+        QTest::qWait(200);
+        advance(wait);
+        return await(client.read()).value_or(RawResponse{});
+    }
     std::unique_ptr<SaveFolderService> _saveFolder;
     std::unique_ptr<ReceivedFilesStore> _received;
     std::unique_ptr<PairingController> _controller;
@@ -82,9 +120,7 @@ protected:
         environment.hostName = [] {
             return u"studio"_s;
         };
-        environment.clock = [this] {
-            return _now;
-        };
+        environment.clock = _clock;
         if (_adjust) {
             _adjust(environment);
         }

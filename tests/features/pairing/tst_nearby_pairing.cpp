@@ -131,6 +131,8 @@ private Q_SLOTS:
         QCOMPARE(wrong.status, 404);
         QCOMPARE(errorOf(wrong), u"wrong_device"_s);
 
+        // Half a tick on, so that the request's minute ends between two ticks of the controller.
+        advance(500ms);
         QSignalSpy changed(&controller, &PairingController::changed);
         const RawResponse first =
             post("/api/v1/pair/request", requestBody("p1", ownId.toUtf8().constData(), 6000));
@@ -151,15 +153,15 @@ private Q_SLOTS:
         QCOMPARE(errorOf(second), u"request_pending"_s);
 
         // An unanswered request expires with its minute; the next phone is taken.
-        _now = _now.addSecs(60);
+        advance(60s);
         QCOMPARE(jtext(get("/api/v1/pair/request/" + pending->requestId().toUtf8()).json()["status"]),
                  u"expired"_s);
         const RawResponse third = post("/api/v1/pair/request", requestBody("p2"));
         QCOMPARE(third.status, 200);
         QCOMPARE(controller.pendingPairRequest()->deviceId(), u"p2"_s);
         // The ticker clears an expired request.
-        _now = _now.addSecs(60);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.pendingPairRequest(), kWaitMs);
+        advance(61s);
+        QVERIFY(!controller.pendingPairRequest());
         QCOMPARE(get("/api/v1/pair/request/" + requestIdOf(third).toUtf8()).status, 404);
     }
 
@@ -174,9 +176,10 @@ private Q_SLOTS:
         QCOMPARE(jtext(get(rejectedPath).json()["status"]), u"rejected"_s);
         QVERIFY(!controller.connectedDevice());
         // Polls see the answer for five seconds, then the request is gone.
-        QTest::qWait(4000);
+        advance(4900ms);
         QCOMPARE(jtext(get(rejectedPath).json()["status"]), u"rejected"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(get(rejectedPath).status, 404, 3000);
+        advance(100ms);
+        QCOMPARE(get(rejectedPath).status, 404);
 
         const QString token = controller.session()->token();
         const QString acceptedId = requestIdOf(post("/api/v1/pair/request", requestBody("p1", "", 6001)));
@@ -191,16 +194,17 @@ private Q_SLOTS:
         QVERIFY(controller.session()->token() == token);
         QCOMPARE(get(acceptedPath).body, "{\"success\":true,\"status\":\"accepted\",\"requestId\":\"" +
                                              acceptedId.toUtf8() + "\"," + peerFields().toUtf8() + "}");
-        QTest::qWait(7000);
+        advance(7900ms);
         QCOMPARE(get(acceptedPath).status, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(get(acceptedPath).status, 404, 3000);
+        advance(100ms);
+        QCOMPARE(get(acceptedPath).status, 404);
     }
 
     void acceptAfterExpiryOrAnotherPairing()
     {
         PairingController &controller = start();
         post("/api/v1/pair/request", requestBody("p1"));
-        _now = _now.addSecs(61);
+        advance(61s);
         await(controller.acceptIncomingPairRequest());
         QVERIFY(!controller.pendingPairRequest());
         QVERIFY(!controller.connectedDevice());
@@ -264,7 +268,7 @@ private Q_SLOTS:
                  std::optional(ConnectedDevice(u"phone-1"_s, u"Pixel 8"_s, u"android"_s, u"127.0.0.1"_s,
                                                _phone->http.port(), _now)));
         QCOMPARE(controller.status(), ConnectionStatus::connected);
-        await(std::move(connecting));
+        awaitAdvancing(std::move(connecting), NearbyPairing::kInvitePoll);
         QVERIFY(!controller.isConnectingNearby());
         QVERIFY(!controller.connectingMessage());
         QVERIFY(!controller.nearbyMessage());
@@ -288,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(post("/api/v1/pair/invite/reject", idBody(u"other"_s)).status, 404);
         const RawResponse answer = post("/api/v1/pair/invite/reject", idBody(u" "_s + firstId + u" "_s));
         QCOMPARE(answer.body, QByteArray(R"({"success":true,"status":"rejected"})"));
-        await(std::move(rejected));
+        awaitAdvancing(std::move(rejected), NearbyPairing::kInvitePoll);
         QCOMPARE(controller.nearbyMessage(), std::optional(u"Pixel rejected the connection."_s));
         QVERIFY(!controller.isConnectingNearby());
 
@@ -297,7 +301,7 @@ private Q_SLOTS:
         const QString secondId = inviteId();
         QVERIFY(!controller.nearbyMessage()); // cleared by the new connect
         QTest::qWait(500);                    // the wait for the answer has begun
-        _now = _now.addSecs(61);
+        advance(61s);
         const RawResponse late =
             post("/api/v1/pair/invite/accept", idBody(secondId, Json{{"phoneName", "Pixel"}}));
         QCOMPARE(late.status, 410);

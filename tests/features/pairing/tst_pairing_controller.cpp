@@ -81,10 +81,10 @@ private Q_SLOTS:
         QCOMPARE(qr["exp"].get<qint64>(), _now.addSecs(180).toSecsSinceEpoch());
         QVERIFY(!controller.qrPayload().contains(u' '));
         QCOMPARE(controller.remaining(), 180s);
-        _now = _now.addSecs(180);
+        advance(180s);
         QVERIFY(!session.isExpired(_now)); // still valid at the very moment of expiry
         QVERIFY(session.isExpired(_now.addMSecs(1)));
-        _now = _now.addSecs(10);
+        advance(500ms); // before the next tick renews it
         QCOMPARE(controller.remaining(), 0ms);
     }
 
@@ -128,7 +128,8 @@ private Q_SLOTS:
         }
         PairingController &controller = start();
         if (setup == u"expired"_s) {
-            _now = _now.addSecs(181);
+            // Past the session's end, and before the next tick of the controller renews it.
+            advance(180500ms);
         }
         const PairingSession session = *controller.session();
         secret.replace(u"TOKEN"_s, session.token()).replace(u"CODE"_s, session.code());
@@ -184,7 +185,12 @@ private Q_SLOTS:
         // The old code no longer works; the new one does.
         const RawResponse old = post("/api/v1/pair", pairBody("p1", "token", original.token()));
         QCOMPARE(old.status, 401);
-        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
+        // Past five failures a code waits its turn on the controller's clock first.
+        QCOMPARE(postWhileTimePasses("/api/v1/pair/code",
+                                     pairBody("p1", "code", controller.session()->code()),
+                                     PairingController::kMaxGuessWait)
+                     .status,
+                 200);
     }
 
     // Past five wrong guesses within a minute, from any client, each attempt waits first, longer
@@ -200,26 +206,33 @@ private Q_SLOTS:
         RawHttpClient waiting;
         QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()))));
         waiting.send(request("POST", "/api/v1/pair/code", pairBody("p1", "code", wrong)));
-        QElapsedTimer clock;
-        clock.start();
         QTest::qWait(300);
         // Another client's attempt meanwhile is answered at once, before the waiting one.
         const RawResponse meanwhile = post("/api/v1/pair/code", pairBody("p2", "code", wrong));
         QCOMPARE(meanwhile.status, 401);
-        QVERIFY(clock.elapsed() < 900);
+        // The sixth failure waits a second of the controller's clock.
+        advance(900ms);
+        QVERIFY(!await(waiting.read(200ms)));
+        advance(100ms);
         const auto slowed = await(waiting.read());
         QVERIFY(slowed);
         QCOMPARE(slowed->status, 401);
-        QVERIFY(clock.elapsed() >= 950);
 
         // A scanned QR code is not held up.
-        clock.restart();
         QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", u"not-the-token"_s)).status, 401);
-        QVERIFY(clock.elapsed() < 900);
 
-        clock.restart();
-        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
-        QVERIFY(clock.elapsed() >= 1900);
+        // The right code after seven failures waits two seconds, then pairs.
+        RawHttpClient right;
+        QVERIFY(await(right.connect(static_cast<quint16>(controller.advertisedPort()))));
+        right.send(
+            request("POST", "/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())));
+        QTest::qWait(300);
+        advance(1900ms);
+        QVERIFY(!await(right.read(200ms)));
+        advance(2s);
+        const auto paired = await(right.read());
+        QVERIFY(paired);
+        QCOMPARE(paired->status, 200);
     }
 
     void unpairFromThePhone()
@@ -313,9 +326,8 @@ private Q_SLOTS:
         }
         PairingController &controller = start();
         const QString token = controller.session()->token();
-        _now = _now.addSecs(181);
         QSignalSpy changed(&controller, &PairingController::changed);
-        QTest::qWait(1300); // one tick
+        advance(181s);
         QCOMPARE(controller.session()->token() != token, !paired);
         QCOMPARE(changed.isEmpty(), paired);
     }

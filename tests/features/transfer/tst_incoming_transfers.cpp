@@ -75,9 +75,7 @@ class TestIncomingTransfers : public QObject {
             return QList<NetworkInterfaceInfo>{};
         };
         _controller = std::make_unique<PairingController>(*_store, *_saveFolder, environment);
-        _controller->onFileReceived = [this](const QString &name) {
-            _received.append(name);
-        };
+        _controller->setOnFileReceived([this](const QString &name) { _received.append(name); });
         await(_controller->start());
         return *_controller;
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Pairing
 
 // The frame: sidebar, the current screen, the status bar, and the incoming transfer over it all.
 Item {

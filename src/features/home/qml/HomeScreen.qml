@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Home
+import Kestrelink.Pairing
+import Kestrelink.Settings
+import Kestrelink.Transfer
 
 // The first screen: the pairing card and the most recent received files.
 Item {
@@ -14,6 +18,9 @@ Item {
     HomeScreenModel {
         id: model
         objectName: "homeModel"
+        pairing: PairingController
+        settings: ThemeController
+        receivedFiles: ReceivedFilesStore
         onMessage: (text) => home.message(text)
     }
     Component.onCompleted: model.open()

@@ -6,7 +6,7 @@ import Kestrelink
 ColumnLayout {
     id: panel
     objectName: "nearbyPanel"
-    property var devices: []
+    property var devices: null
     property bool scanning: false
     property string message: ""
     property bool connecting: false
@@ -62,7 +62,7 @@ ColumnLayout {
     }
     Rectangle {
         objectName: "nearbyEmpty"
-        visible: panel.devices.length === 0 && !panel.scanning
+        visible: (!panel.devices || panel.devices.count === 0) && !panel.scanning
         Layout.fillWidth: true
         implicitHeight: 72
         radius: 12
@@ -80,9 +80,9 @@ ColumnLayout {
         }
     }
     Repeater {
-        model: panel.devices.length === 0 && !panel.scanning ? [] : panel.devices
+        model: (!panel.devices || panel.devices.count === 0) && !panel.scanning ? [] : panel.devices
         delegate: Rectangle {
-            required property var modelData
+            required property var device
             required property int index
             objectName: "nearbyDevice_" + index
             Layout.fillWidth: true
@@ -100,27 +100,27 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    AppLabel { text: modelData.name; style: AppTypography.titleSmall; Layout.fillWidth: true }
+                    AppLabel { text: device.name; style: AppTypography.titleSmall; Layout.fillWidth: true }
                     AppLabel {
-                        text: modelData.ip + " · " + modelData.platform
+                        text: device.ip + " · " + device.platform
                         color: AppTheme.colors.textSecondary
                         style: AppTypography.small
                         Layout.fillWidth: true
                     }
                 }
                 AppLabel {
-                    visible: modelData.deviceId === panel.connectedDeviceId
+                    visible: device.deviceId === panel.connectedDeviceId
                     text: "Connected"
                     color: AppTheme.colors.success
                     weight: 600
                 }
                 AppButton {
                     objectName: "connectButton"
-                    visible: modelData.deviceId !== panel.connectedDeviceId
+                    visible: device.deviceId !== panel.connectedDeviceId
                     compact: true
                     text: "Connect"
                     enabled: !panel.connecting
-                    onClicked: panel.connectTo(modelData)
+                    onClicked: panel.connectTo(device)
                 }
             }
         }

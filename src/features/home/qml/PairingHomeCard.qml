@@ -1,13 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Pairing
 
 // The pairing card: connection state, the method selector, the method's panel and the save folder.
 AppCard {
     id: card
     property var model
     signal help()
-    readonly property var connection: PairingController.phoneConnection
+    readonly property var connection: model ? model.phoneConnection
+                                                 : ({ heading: "", supportingText: "", state: "disconnected", chipLabel: "" })
     readonly property real areaWidth: width - 2 * padding
     // Below this width the chip and Disconnect move under the heading.
     readonly property bool narrowHeader: areaWidth < 560

@@ -1,5 +1,6 @@
 import QtQuick
 import Kestrelink
+import Kestrelink.Home
 
 // The QR code of the pairing session with the mark on its centre.
 Rectangle {

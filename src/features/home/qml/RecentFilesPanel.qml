@@ -6,7 +6,7 @@ import Kestrelink
 AppCard {
     id: panel
     objectName: "recentFilesPanel"
-    property var files: []
+    property var files: null
     signal viewAll()
     signal reveal(string savedPath)
     readonly property bool compact: ScreenRules.recentTableCompact(width - 2 * padding)
@@ -27,7 +27,7 @@ AppCard {
         }
         ColumnLayout {
             objectName: "recentEmpty"
-            visible: panel.files.length === 0
+            visible: (!panel.files || panel.files.count === 0)
             Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
@@ -42,7 +42,7 @@ AppCard {
             }
         }
         ReceivedFileRow {
-            visible: panel.files.length > 0
+            visible: (panel.files && panel.files.count > 0)
             header: true
             compact: panel.compact
             Layout.fillWidth: true
@@ -50,7 +50,8 @@ AppCard {
         Repeater {
             model: panel.files
             delegate: ColumnLayout {
-                required property var modelData
+                id: entry
+                required property var file
                 required property int index
                 Layout.fillWidth: true
                 spacing: 0
@@ -58,9 +59,9 @@ AppCard {
                 ReceivedFileRow {
                     objectName: "recentRow_" + index
                     Layout.fillWidth: true
-                    file: modelData
+                    file: entry.file
                     compact: panel.compact
-                    onReveal: panel.reveal(modelData.savedPath)
+                    onReveal: panel.reveal(entry.file.savedPath)
                 }
             }
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pairing/models/desktop_identity.h"
+#include "core/platform/desktop_identity.h"
 #include "features/pairing/models/pairing_session.h"
 
 namespace kestrelink {

@@ -1,5 +1,7 @@
 #include "file_type.h"
 
+#include "core/utils/formatters.h"
+
 #include <QHash>
 
 namespace kestrelink {
@@ -7,13 +9,6 @@ namespace kestrelink {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString lastComponent(const QString &name)
-{
-    const QString trimmed = name.trimmed();
-    const auto cut = std::max(trimmed.lastIndexOf(u'/'), trimmed.lastIndexOf(u'\\'));
-    return trimmed.mid(cut + 1);
-}
 
 const QHash<QString, FileType> &extensionTable()
 {
@@ -43,7 +38,7 @@ const QHash<QString, FileType> &extensionTable()
 
 QString fileExtension(const QString &name)
 {
-    const QString component = lastComponent(name);
+    const QString component = lastPathComponent(name.trimmed());
     const auto dot = component.lastIndexOf(u'.');
     if (dot <= 0 || dot == component.size() - 1) {
         return {};
@@ -56,7 +51,7 @@ FileType getFileType(const QString &name)
     if (name.trimmed().isEmpty()) {
         return FileType::unknown;
     }
-    const QString lower = lastComponent(name).toLower();
+    const QString lower = lastPathComponent(name.trimmed()).toLower();
     if (lower.endsWith(u".tar.gz"_s) || lower.endsWith(u".tar.bz2"_s) || lower.endsWith(u".tar.xz"_s)) {
         return FileType::archive;
     }

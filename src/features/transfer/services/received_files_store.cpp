@@ -1,10 +1,10 @@
 #include "received_files_store.h"
 
-#include "app/app_services.h"
 #include "core/security/secure_random.h"
 #include "core/utils/io_error.h"
 #include "core/utils/json_file.h"
 #include "core/utils/logging.h"
+#include "core/utils/qml_singleton.h"
 #include "features/transfer/models/file_type.h"
 
 #include <QDir>
@@ -59,7 +59,7 @@ ReceivedFilesStore::ReceivedFilesStore(SaveFolderService &saveFolderService,
 
 ReceivedFilesStore *ReceivedFilesStore::create(QQmlEngine *, QJSEngine *)
 {
-    return AppServices::exposeToQml(AppServices::current().receivedFilesStore.data());
+    return QmlSingleton<ReceivedFilesStore>::create();
 }
 
 ReceivedFileKind ReceivedFilesStore::kindForName(const QString &name)
@@ -106,6 +106,7 @@ void ReceivedFilesStore::replace(QList<ReceivedFile> files)
         files.resize(kMaxEntries);
     }
     _files = std::move(files);
+    _recent.refresh();
     Q_EMIT changed();
 }
 

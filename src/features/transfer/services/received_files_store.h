@@ -3,6 +3,7 @@
 #include "core/platform/app_support_directory.h"
 #include "core/platform/save_folder_service.h"
 #include "features/transfer/models/received_file.h"
+#include "features/transfer/models/recent_files_model.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +18,7 @@ class ReceivedFilesStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantList recentFiles READ recentFiles NOTIFY changed)
+    Q_PROPERTY(kestrelink::RecentFilesModel *recentFiles READ recentFiles CONSTANT)
 
 public:
     // How many entries the Home screen's recent files panel shows.
@@ -32,15 +33,10 @@ public:
     static ReceivedFilesStore *create(QQmlEngine *, QJSEngine *);
 
     QList<ReceivedFile> files() const { return _files; }
+    // Where the files are saved; the screens that list them open and reveal them through it.
+    SaveFolderService &saveFolderService() const { return _saveFolderService; }
     // The newest entries for the Home screen.
-    QVariantList recentFiles() const
-    {
-        QVariantList recent;
-        for (qsizetype i = 0; i < std::min(kRecentCount, _files.size()); ++i) {
-            recent.append(QVariant::fromValue(_files[i]));
-        }
-        return recent;
-    }
+    RecentFilesModel *recentFiles() { return &_recent; }
 
     // Loads the list, then adds what the save folder holds; later calls do nothing.
     QCoro::Task<> start();
@@ -69,6 +65,7 @@ private:
     SupportDirectoryProvider _directory;
     QList<ReceivedFile> _files;
     bool _started = false;
+    RecentFilesModel _recent{*this, kRecentCount};
 };
 
 } // namespace kestrelink

@@ -1,12 +1,12 @@
 // Nearby pairing and discovery: a phone's request answered by the user, this computer's invite
 // answered by the phone's user, the nearby scan and the discovery responder.
+#include "nearby_pairing.h"
 
 #include "core/security/secure_random.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "pairing_controller.h"
+#include "features/pairing/pairing_controller.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 
 namespace kestrelink {
@@ -20,57 +20,43 @@ QString bodyText(const Json &body, const char *key)
 }
 } // namespace
 
-QVariantList PairingController::nearbyDeviceList() const
+NearbyPairing::NearbyPairing(PairingController &pairing, std::shared_ptr<Clock> clock, quint16 discoveryPort,
+                             NetworkInterfaceSource interfaces, DiscoveryScanner::Options scannerOptions)
+    : _pairing(pairing), _clock(std::move(clock)), _responder(discoveryPort),
+      _scanner(std::move(interfaces), scannerOptions)
 {
-    QVariantList list;
-    for (const NearbyDevice &device : _nearbyDevices) {
-        list.append(QVariant::fromValue(device));
-    }
-    return list;
 }
 
-QVariant PairingController::pendingPairRequestValue() const
+void NearbyPairing::dispose()
 {
-    return _pendingPairRequest ? QVariant::fromValue(*_pendingPairRequest) : QVariant();
+    _responder.stop();
 }
 
-void PairingController::connectNearby(const QVariant &device)
+void NearbyPairing::clearExpiredRequest()
 {
-    if (device.canConvert<NearbyDevice>()) {
-        connectToNearbyPhone(device.value<NearbyDevice>());
-    }
-}
-
-void PairingController::addDroppedFiles(const QList<QUrl> &urls)
-{
-    QStringList paths;
-    for (const QUrl &url : urls) {
-        if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    if (!paths.isEmpty()) {
-        addPhoneSendFiles(paths);
+    if (_pendingPairRequest && _pendingPairRequest->isPending() &&
+        _pendingPairRequest->isExpired(_clock->now())) {
+        _pendingPairRequest.reset();
+        Q_EMIT changed();
     }
 }
 
-void PairingController::addPhoneSendFiles(const QStringList &paths)
+void NearbyPairing::forgetIncomingRequest()
 {
-    // The queue of files for the phone arrives with sending; until then a drop is only noted.
-    qCDebug(lcPairing) << "files dropped for the phone:" << paths.size();
+    _pendingPairRequest.reset();
 }
 
-Json PairingController::peerFields() const
+Json NearbyPairing::peerFields() const
 {
-    return Json{{"peerDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
-                {"peerName", toStd(_identity ? _identity->deviceName() : QString())},
-                {"peerPlatform", toStd(_identity ? _identity->platform() : u"desktop"_s)},
+    return Json{{"peerDeviceId", toStd(_pairing._identity ? _pairing._identity->deviceId() : QString())},
+                {"peerName", toStd(_pairing._identity ? _pairing._identity->deviceName() : QString())},
+                {"peerPlatform", toStd(_pairing._identity ? _pairing._identity->platform() : u"desktop"_s)},
                 {"protocolVersion", 1}};
 }
 
-void PairingController::clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay)
+void NearbyPairing::clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay)
 {
-    QTimer::singleShot(delay, this, [this, requestId] {
+    _clock->callAfter(delay, this, [this, requestId] {
         if (_pendingPairRequest && _pendingPairRequest->requestId() == requestId) {
             _pendingPairRequest.reset();
             Q_EMIT changed();
@@ -78,28 +64,11 @@ void PairingController::clearPendingRequestLater(const QString &requestId, std::
     });
 }
 
-QCoro::Task<bool> PairingController::recordPairedPhone(ConnectedDevice device)
-{
-    QPointer<PairingController> self(this);
-    _connectedDevice = device;
-    _status = ConnectionStatus::connected;
-    try {
-        co_await _connectedDeviceStore.save(device);
-    } catch (const IoError &error) {
-        qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-    }
-    if (!self) {
-        co_return false;
-    }
-    _endSession();
-    co_return true;
-}
-
 // --- a phone asks -------------------------------------------------------------------------------
 
-QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(Json body, QString clientIp)
+QCoro::Task<PairingHttpResponse> NearbyPairing::handleIncomingRequest(Json body, QString clientIp)
 {
-    QPointer<PairingController> self(this);
+    QPointer<NearbyPairing> self(this);
     const QString fromDeviceId = bodyText(body, "fromDeviceId");
     const QString fromName = bodyText(body, "fromName");
     const QString fromPlatform = bodyText(body, "fromPlatform");
@@ -107,20 +76,20 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(J
     if (fromDeviceId.isEmpty() || fromName.isEmpty() || fromPlatform.isEmpty()) {
         co_return PairingHttpResponse::error(400, "missing_fields");
     }
-    if (!toDeviceId.isEmpty() && _identity && toDeviceId != _identity->deviceId()) {
+    if (!toDeviceId.isEmpty() && _pairing._identity && toDeviceId != _pairing._identity->deviceId()) {
         co_return PairingHttpResponse::error(404, "wrong_device");
     }
-    if (_connectedDevice && _connectedDevice->deviceId() == fromDeviceId) {
-        const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+    if (_pairing._connectedDevice && _pairing._connectedDevice->deviceId() == fromDeviceId) {
+        const bool mayAct = co_await _pairing._mayActAsPairedPhone(clientIp);
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
-        if (!mayAct || !_connectedDevice || _connectedDevice->deviceId() != fromDeviceId) {
+        if (!mayAct || !_pairing._connectedDevice || _pairing._connectedDevice->deviceId() != fromDeviceId) {
             co_return PairingHttpResponse::error(409, "already_paired");
         }
         // The paired phone found this computer again: no question, only its new address.
-        const int port = _portFromBody(body, _connectedDevice->port());
-        co_await _rememberPhoneEndpoint(clientIp, port, fromDeviceId, fromName, fromPlatform);
+        const int port = PairingController::_portFromBody(body, _pairing._connectedDevice->port());
+        co_await _pairing._rememberPhoneEndpoint(clientIp, port, fromDeviceId, fromName, fromPlatform);
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
@@ -129,16 +98,17 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(J
         answer.update(peerFields());
         co_return PairingHttpResponse{200, answer};
     }
-    if (_connectedDevice) {
+    if (_pairing._connectedDevice) {
         co_return PairingHttpResponse::error(409, "already_paired");
     }
-    const QDateTime now = _clock();
+    const QDateTime now = _clock->now();
     if (_pendingPairRequest && _pendingPairRequest->isPending() && !_pendingPairRequest->isExpired(now)) {
         co_return PairingHttpResponse::error(409, "request_pending");
     }
-    _pendingPairRequest = PendingPairRequest(generateUuidV4(), fromDeviceId, fromName, fromPlatform, clientIp,
-                                             _portFromBody(body, ConnectedDevice::kDefaultPort),
-                                             now.addSecs(PendingPairRequest::kLifetime.count()));
+    _pendingPairRequest =
+        PendingPairRequest(generateUuidV4(), fromDeviceId, fromName, fromPlatform, clientIp,
+                           PairingController::_portFromBody(body, ConnectedDevice::kDefaultPort),
+                           now.addSecs(PendingPairRequest::kLifetime.count()));
     qCDebug(lcPairing).noquote() << u"incoming nearby request from "_s + fromName;
     Q_EMIT changed();
     co_return PairingHttpResponse{
@@ -147,12 +117,12 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleIncomingPairRequest(J
                   {"expiresAt", toStd(ConnectedDevice::formatTimestamp(_pendingPairRequest->expiresAt()))}}};
 }
 
-QCoro::Task<PairingHttpResponse> PairingController::_handlePairRequestStatus(QString requestId)
+PairingHttpResponse NearbyPairing::requestStatus(const QString &requestId)
 {
     if (!_pendingPairRequest || _pendingPairRequest->requestId() != requestId) {
-        co_return PairingHttpResponse::error(404, "not_found");
+        return PairingHttpResponse::error(404, "not_found");
     }
-    if (_pendingPairRequest->isPending() && _pendingPairRequest->isExpired(_clock())) {
+    if (_pendingPairRequest->isPending() && _pendingPairRequest->isExpired(_clock->now())) {
         _pendingPairRequest = _pendingPairRequest->copyWith(PairRequestStatus::expired);
         Q_EMIT changed();
     }
@@ -162,21 +132,22 @@ QCoro::Task<PairingHttpResponse> PairingController::_handlePairRequestStatus(QSt
     if (_pendingPairRequest->status() == PairRequestStatus::accepted) {
         answer.update(peerFields());
     }
-    co_return PairingHttpResponse{200, answer};
+    return PairingHttpResponse{200, answer};
 }
 
-QCoro::Task<> PairingController::acceptIncomingPairRequest()
+QCoro::Task<> NearbyPairing::acceptIncomingRequest()
 {
     if (!_pendingPairRequest || !_pendingPairRequest->isPending()) {
         co_return;
     }
-    const QDateTime now = _clock();
+    const QDateTime now = _clock->now();
     if (_pendingPairRequest->isExpired(now)) {
         _pendingPairRequest.reset();
         Q_EMIT changed();
         co_return;
     }
-    if (_connectedDevice && _connectedDevice->deviceId() != _pendingPairRequest->deviceId()) {
+    if (_pairing._connectedDevice &&
+        _pairing._connectedDevice->deviceId() != _pendingPairRequest->deviceId()) {
         // Another phone paired while the dialog was open.
         _pendingPairRequest.reset();
         Q_EMIT changed();
@@ -184,7 +155,7 @@ QCoro::Task<> PairingController::acceptIncomingPairRequest()
     }
     const PendingPairRequest request = _pendingPairRequest->copyWith(PairRequestStatus::accepted);
     _pendingPairRequest = request;
-    const bool alive = co_await recordPairedPhone(request.toConnectedDevice(now));
+    const bool alive = co_await _pairing.recordPairedPhone(request.toConnectedDevice(now));
     if (!alive) {
         co_return;
     }
@@ -193,10 +164,10 @@ QCoro::Task<> PairingController::acceptIncomingPairRequest()
     Q_EMIT changed();
 }
 
-QCoro::Task<> PairingController::rejectIncomingPairRequest()
+void NearbyPairing::rejectIncomingRequest()
 {
     if (!_pendingPairRequest) {
-        co_return;
+        return;
     }
     _pendingPairRequest = _pendingPairRequest->copyWith(PairRequestStatus::rejected);
     qCDebug(lcPairing).noquote() << u"rejected nearby pair from "_s + _pendingPairRequest->name();
@@ -206,28 +177,28 @@ QCoro::Task<> PairingController::rejectIncomingPairRequest()
 
 // --- this computer invites ------------------------------------------------------------------------
 
-QCoro::Task<> PairingController::connectToNearbyPhone(NearbyDevice device)
+QCoro::Task<> NearbyPairing::connectToPhone(NearbyDevice device)
 {
     if (_connectingNearby) {
         co_return;
     }
-    if (_connectedDevice && _connectedDevice->deviceId() != device.deviceId()) {
+    if (_pairing._connectedDevice && _pairing._connectedDevice->deviceId() != device.deviceId()) {
         _nearbyMessage = u"Disconnect the current phone before pairing another."_s;
         Q_EMIT changed();
         co_return;
     }
-    if (_connectedDevice) {
-        _status = ConnectionStatus::connected;
+    if (_pairing._connectedDevice) {
+        _pairing._status = ConnectionStatus::connected;
         Q_EMIT changed();
         co_return;
     }
-    if (!_identity) {
+    if (!_pairing._identity) {
         _nearbyMessage = u"Desktop is not ready yet. Try again."_s;
         Q_EMIT changed();
         co_return;
     }
-    QPointer<PairingController> self(this);
-    taskStarted();
+    QPointer<NearbyPairing> self(this);
+    _pairing.taskStarted();
     _connectingNearby = true;
     _connectingMessage = u"Waiting for %1 to accept…"_s.arg(device.name());
     _nearbyMessage.reset();
@@ -246,24 +217,24 @@ QCoro::Task<> PairingController::connectToNearbyPhone(NearbyDevice device)
     _connectingNearby = false;
     _connectingMessage.reset();
     Q_EMIT changed();
-    taskEnded();
+    _pairing.taskEnded();
 }
 
-QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
+QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
 {
-    QPointer<PairingController> self(this);
-    const QDateTime now = _clock();
+    QPointer<NearbyPairing> self(this);
+    const QDateTime now = _clock->now();
     const PendingPairRequest invite(generateUuidV4(), device.deviceId(), device.name(), device.platform(),
                                     device.ip(), device.port(),
                                     now.addSecs(PendingPairRequest::kLifetime.count()));
     _outgoingPairRequest = invite;
-    const QString lanIp = _lanIp.value_or(u"0.0.0.0"_s);
+    const QString lanIp = _pairing._lanIp.value_or(u"0.0.0.0"_s);
     // The copy keeps the invite going if the controller is closed meanwhile.
-    const DiscoveryScanner scanner = _discoveryScanner;
-    co_await scanner.sendPairInvite(_identity->deviceId(), _identity->deviceName(), _identity->platform(),
-                                    lanIp, advertisedPort(), invite.requestId(), device.deviceId(),
-                                    device.ip());
-    if (!self || !_identity) {
+    const DiscoveryScanner scanner = _scanner;
+    co_await scanner.sendPairInvite(_pairing._identity->deviceId(), _pairing._identity->deviceName(),
+                                    _pairing._identity->platform(), lanIp, _pairing.advertisedPort(),
+                                    invite.requestId(), device.deviceId(), device.ip());
+    if (!self || !_pairing._identity) {
         co_return;
     }
 
@@ -273,12 +244,12 @@ QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
     uri.setPort(device.port());
     uri.setPath(u"/api/v1/pair/request"_s);
     Json request{{"requestId", toStd(invite.requestId())},
-                 {"fromDeviceId", toStd(_identity->deviceId())},
-                 {"fromName", toStd(_identity->deviceName())},
-                 {"fromPlatform", toStd(_identity->platform())},
+                 {"fromDeviceId", toStd(_pairing._identity->deviceId())},
+                 {"fromName", toStd(_pairing._identity->deviceName())},
+                 {"fromPlatform", toStd(_pairing._identity->platform())},
                  {"toDeviceId", toStd(device.deviceId())}};
     try {
-        co_await _httpJson(std::move(request), uri);
+        co_await PairingController::_httpJson(std::move(request), uri);
     } catch (const std::exception &error) {
         qCDebug(lcPairing).noquote() << u"phone HTTP invite skipped: "_s + QString::fromUtf8(error.what());
     }
@@ -287,15 +258,15 @@ QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
     }
 
     const QDateTime deadline = now.addSecs(kInviteWait.count());
-    while (_clock() < deadline) {
-        co_await QCoro::sleepFor(kInvitePoll);
-        if (!self || _disposed) {
+    while (_clock->now() < deadline) {
+        co_await _clock->sleepFor(kInvitePoll);
+        if (!self || _pairing._disposed) {
             co_return;
         }
         if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != invite.requestId()) {
             co_return;
         }
-        if (_outgoingPairRequest->isExpired(_clock())) {
+        if (_outgoingPairRequest->isExpired(_clock->now())) {
             _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::expired);
             _nearbyMessage = u"Connection request expired. Try again."_s;
             co_return;
@@ -315,7 +286,7 @@ QCoro::Task<> PairingController::waitForInviteAnswer(NearbyDevice device)
         u"No response from %1. Keep Kestrelink open on the phone and try again."_s.arg(device.name());
 }
 
-QCoro::Task<PairingHttpResponse> PairingController::_handleInviteAccept(Json body)
+QCoro::Task<PairingHttpResponse> NearbyPairing::inviteAccepted(Json body)
 {
     const QString requestId = bodyText(body, "requestId");
     const QString phoneDeviceId = bodyText(body, "phoneDeviceId");
@@ -324,7 +295,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleInviteAccept(Json bod
     if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != requestId) {
         co_return PairingHttpResponse::error(404, "not_found");
     }
-    const QDateTime now = _clock();
+    const QDateTime now = _clock->now();
     if (_outgoingPairRequest->isExpired(now)) {
         _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::expired);
         Q_EMIT changed();
@@ -336,37 +307,37 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleInviteAccept(Json bod
                                 phoneName.isEmpty() ? invite.name() : phoneName,
                                 platform ? platform->trimmed() : u"android"_s, invite.ipAddress(),
                                 invite.port(), now);
-    const bool alive = co_await recordPairedPhone(phone);
+    const bool alive = co_await _pairing.recordPairedPhone(phone);
     if (!alive) {
         co_return PairingHttpResponse::error(503, "unavailable");
     }
-    qCDebug(lcPairing).noquote() << u"nearby invite accepted by "_s + _connectedDevice->name();
+    qCDebug(lcPairing).noquote() << u"nearby invite accepted by "_s + _pairing._connectedDevice->name();
     Q_EMIT changed();
     Json answer{{"success", true}};
     answer.update(peerFields());
     co_return PairingHttpResponse{200, answer};
 }
 
-QCoro::Task<PairingHttpResponse> PairingController::_handleInviteReject(Json body)
+PairingHttpResponse NearbyPairing::inviteRejected(const Json &body)
 {
     const QString requestId = bodyText(body, "requestId");
     if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != requestId) {
-        co_return PairingHttpResponse::error(404, "not_found");
+        return PairingHttpResponse::error(404, "not_found");
     }
     _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::rejected);
     Q_EMIT changed();
-    co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "rejected"}}};
+    return PairingHttpResponse{200, Json{{"success", true}, {"status", "rejected"}}};
 }
 
 // --- scanning and visibility ----------------------------------------------------------------------
 
-QCoro::Task<> PairingController::scanNearbyDevices()
+QCoro::Task<> NearbyPairing::scan()
 {
     if (_scanning) {
         co_return;
     }
-    QPointer<PairingController> self(this);
-    taskStarted();
+    QPointer<NearbyPairing> self(this);
+    _pairing.taskStarted();
     _scanning = true;
     _nearbyMessage.reset();
     Q_EMIT changed();
@@ -375,17 +346,17 @@ QCoro::Task<> PairingController::scanNearbyDevices()
     // started the responder. An id read once at the start would then be none, this computer's own
     // answer would be kept, and being an answer it would keep the scan from probing over HTTP.
     const DiscoveryScanner::ExcludedId ownId([self]() -> std::optional<QString> {
-        if (self && self->_identity) {
-            return self->_identity->deviceId();
+        if (self && self->_pairing._identity) {
+            return self->_pairing._identity->deviceId();
         }
         return std::nullopt;
     });
-    const DiscoveryScanner scanner = _discoveryScanner;
+    const DiscoveryScanner scanner = _scanner;
     QList<NearbyDevice> phones;
     std::optional<QString> failure;
     // Built before the co_await: GCC 12 destroys a temporary of a co_await expression twice.
     const DiscoveryScanner::Cancelled cancelled = [self] {
-        return !self || self->_disposed;
+        return !self || self->_pairing._disposed;
     };
     try {
         const QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
@@ -404,7 +375,7 @@ QCoro::Task<> PairingController::scanNearbyDevices()
         _nearbyMessage = u"Could not scan nearby devices."_s;
         qCDebug(lcPairing).noquote() << u"nearby scan failed: "_s + *failure;
     } else {
-        _nearbyDevices = phones;
+        _devices.replace(phones);
         QStringList ids;
         for (const NearbyDevice &phone : phones) {
             ids.append(phone.deviceId());
@@ -417,33 +388,35 @@ QCoro::Task<> PairingController::scanNearbyDevices()
     }
     _scanning = false;
     Q_EMIT changed();
-    taskEnded();
+    _pairing.taskEnded();
 }
 
-QCoro::Task<> PairingController::_applyDiscoveryVisibility()
+QCoro::Task<> NearbyPairing::applyVisibility(bool visible)
 {
-    if (!_identity) {
+    if (!_pairing._identity) {
         co_return;
     }
-    if (!_discoveryVisible) {
-        co_await _discoveryResponder.stop();
+    if (!visible) {
+        co_await _responder.stop();
         co_return;
     }
-    QPointer<PairingController> self(this);
+    QPointer<NearbyPairing> self(this);
     const auto name = [self] {
-        return self && self->_identity ? self->_identity->deviceName() : u"Kestrelink Desktop"_s;
+        return self && self->_pairing._identity ? self->_pairing._identity->deviceName()
+                                                : u"Kestrelink Desktop"_s;
     };
     const auto ip = [self] {
-        return self ? self->_lanIp.value_or(u"0.0.0.0"_s) : u"0.0.0.0"_s;
+        return self ? self->_pairing._lanIp.value_or(u"0.0.0.0"_s) : u"0.0.0.0"_s;
     };
     const auto port = [self] {
-        return self ? self->advertisedPort() : ConnectionSettings::kDefaultPreferredPort;
+        return self ? self->_pairing.advertisedPort() : ConnectionSettings::kDefaultPreferredPort;
     };
     const auto pairedPhoneId = [self] {
-        return self && self->_connectedDevice ? self->_connectedDevice->deviceId() : QString();
+        return self && self->_pairing._connectedDevice ? self->_pairing._connectedDevice->deviceId()
+                                                       : QString();
     };
-    co_await _discoveryResponder.start(_identity->deviceId(), _identity->platform(), name, ip, port,
-                                       pairedPhoneId);
+    co_await _responder.start(_pairing._identity->deviceId(), _pairing._identity->platform(), name, ip, port,
+                              pairedPhoneId);
 }
 
 } // namespace kestrelink

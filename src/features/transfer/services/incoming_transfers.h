@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/http/http_request.h"
+#include "core/http/pairing_http_response.h"
+#include "core/platform/save_folder_service.h"
+#include "core/utils/clock.h"
+#include "features/transfer/models/incoming_file_transfer.h"
+#include "features/transfer/services/received_files_store.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrelink {
+
+// The one incoming transfer: the phone's offer, the user's answer, the upload into the save folder
+// with pause, resume and cancel from either side, and the record of the file once it is complete.
+// Who may send is the pairing's business; this class is handed offers already checked.
+class IncomingTransfers : public QObject {
+    Q_OBJECT
+
+public:
+    // Files under this size count as small for the "hide completions" preference.
+    static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kProgressInterval{80};
+
+    // An offer as the phone sends it, read and checked for shape.
+    struct Offer {
+        QString fileName; // the last component of the offered name, made safe for the file system
+        qint64 sizeBytes = 0;
+        QString fromName;
+        QString fromDeviceId;
+        QString fromIp; // the body's address when it has one, else the client's
+        // Reads an offer's body; none when the name or the size is unusable.
+        static std::optional<Offer> read(const Json &body, const QString &clientIp);
+    };
+    struct OfferAnswer {
+        PairingHttpResponse response;
+        bool created = false; // a new transfer, rather than the running one offered again
+    };
+
+    IncomingTransfers(ReceivedFilesStore &receivedFiles, SaveFolderService &saveFolders,
+                      std::shared_ptr<Clock> clock, QObject *parent = nullptr);
+
+    const std::optional<IncomingFileTransfer> &current() const { return _incomingFile; }
+
+    // Preferences, kept by the caller.
+    bool autoAccept() const { return _autoAccept; }
+    void setAutoAccept(bool value) { _autoAccept = value; }
+    bool hideCompleteUnder5Mb() const { return _hideCompleteUnder5Mb; }
+    void setHideCompleteUnder5Mb(bool value) { _hideCompleteUnder5Mb = value; }
+
+    // Called with the name of each file received in full.
+    std::function<void(const QString &fileName)> onFileReceived;
+
+    // The routes' operations.
+    QCoro::Task<OfferAnswer> offer(Offer offer);
+    PairingHttpResponse status(const QString &transferId) const;
+    PairingHttpResponse pause(const QString &transferId);
+    PairingHttpResponse resume(const QString &transferId);
+    PairingHttpResponse cancel(const QString &transferId);
+    QCoro::Task<PairingHttpResponse> upload(QString transferId, HttpRequest &request);
+
+    // The user's answers.
+    void accept();
+    void decline();
+    void close();
+    void minimize();
+    void expand();
+    QCoro::Task<> openSaveFolder();
+
+    // The free bytes of the file system that holds `path` (or its nearest existing parent).
+    static std::optional<qint64> freeBytesAt(QString path);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool isCurrent(const QString &transferId) const;
+    bool isPaused(const QString &transferId) const;
+    bool isAborted(const QString &transferId) const;
+    bool markCancelled(const QString &transferId);
+    void finish(const QString &transferId, const QString &savedPath);
+    void publishProgress(const QString &transferId, qint64 received, const QDateTime &startedAt,
+                         qint64 offset);
+    void replace(std::optional<IncomingFileTransfer> transfer);
+
+    ReceivedFilesStore &_receivedFiles;
+    SaveFolderService &_saveFolders;
+    std::shared_ptr<Clock> _clock;
+    bool _autoAccept = false;
+    bool _hideCompleteUnder5Mb = false;
+    std::optional<IncomingFileTransfer> _incomingFile;
+    std::optional<QString> _declinedTransferId;
+    std::optional<QString> _cancelledTransferId;
+    // The transfer whose data request is running, if any.
+    std::optional<QString> _uploadingTransferId;
+};
+
+} // namespace kestrelink
