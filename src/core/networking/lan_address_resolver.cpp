@@ -11,11 +11,33 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Virtual, tunnel and loopback adapters never carry the address a phone can reach. Matched anywhere
-// in the lower-cased name, so "Local Area Connection" is skipped for its "lo" as well.
-constexpr std::array kSkippedInterfaceFragments{u"lo",  u"loopback", u"vmnet", u"vbox",  u"docker",
-                                                u"br-", u"tun",      u"tap",   u"utun",  u"awdl",
-                                                u"llw", u"dummy",    u"veth",  u"bridge"};
+// Virtual, tunnel and bridge adapters never carry the address a phone can reach. Matched anywhere
+// in the lower-cased name.
+constexpr std::array kSkippedInterfaceFragments{u"loopback", u"vmnet", u"vbox",  u"docker", u"br-",
+                                                u"tun",      u"tap",   u"utun",  u"awdl",   u"llw",
+                                                u"dummy",    u"veth",  u"bridge"};
+
+// Loopback devices by the names systems give them, matched whole and in any case: "lo" inside a
+// longer name ("wlo1", "Local Area Connection") says nothing.
+constexpr std::array kLoopbackNames{u"lo", u"lo0", u"Loopback Pseudo-Interface 1"};
+
+// The four numbers of a dotted quad, each within 0..255; none for any other text.
+std::optional<std::array<int, 4>> dottedQuad(const QString &text)
+{
+    const auto parts = text.split(u'.');
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::array<int, 4> numbers{};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok || numbers[i] < 0 || numbers[i] > 255) {
+            return std::nullopt;
+        }
+    }
+    return numbers;
+}
 
 bool isInRange172_16(const QString &address)
 {
@@ -48,9 +70,15 @@ int interfaceRank(const QString &name)
     return lower.startsWith(u"en"_s) || lower.startsWith(u"eth"_s) || lower.startsWith(u"wi"_s) ? 0 : 1;
 }
 
-bool isSkippedInterface(const QString &name)
+bool isSkippedInterface(const NetworkInterfaceInfo &interface)
 {
-    const QString lower = name.toLower();
+    const auto hasName = [&](const auto &loopbackName) {
+        return interface.name.compare(QStringView(loopbackName), Qt::CaseInsensitive) == 0;
+    };
+    if (interface.loopback || std::any_of(kLoopbackNames.begin(), kLoopbackNames.end(), hasName)) {
+        return true;
+    }
+    const QString lower = interface.name.toLower();
     return std::any_of(kSkippedInterfaceFragments.begin(), kSkippedInterfaceFragments.end(),
                        [&](const auto &fragment) { return lower.contains(QStringView(fragment)); });
 }
@@ -69,7 +97,7 @@ std::optional<QString> LanAddressResolver::primaryIpv4() const
     QList<Candidate> candidates;
     const auto interfaces = _source();
     for (const auto &interface : interfaces) {
-        if (isSkippedInterface(interface.name)) {
+        if (isSkippedInterface(interface)) {
             continue;
         }
         for (const auto &text : interface.addresses) {
@@ -113,20 +141,29 @@ QString LanAddressResolver::normalizeIpv4(const QString &text)
 
 bool LanAddressResolver::isUsableLanIpv4(const QString &text)
 {
-    const QString value = normalizeIpv4(text);
-    const auto parts = value.split(u'.');
-    if (parts.size() != 4) {
+    return isUsableIpv4(normalizeIpv4(text), LinkLocal::Refused);
+}
+
+bool LanAddressResolver::isUsableIpv4(const QString &address, LinkLocal linkLocal)
+{
+    if (!dottedQuad(address)) {
         return false;
     }
-    for (const auto &part : parts) {
-        bool ok = false;
-        const int number = part.toInt(&ok);
-        if (!ok || number < 0 || number > 255) {
-            return false;
-        }
+    if (address == u"0.0.0.0"_s || address == u"127.0.0.1"_s || address == u"255.255.255.255"_s) {
+        return false;
     }
-    return value != u"0.0.0.0"_s && value != u"127.0.0.1"_s && value != u"255.255.255.255"_s &&
-           !value.startsWith(u"169.254."_s);
+    return linkLocal == LinkLocal::Accepted || !address.startsWith(u"169.254."_s);
+}
+
+bool LanAddressResolver::isPrivateLanIpv4(const QString &address)
+{
+    if (!isUsableIpv4(address, LinkLocal::Accepted)) {
+        return false;
+    }
+    const auto numbers = *dottedQuad(address);
+    const int first = numbers[0];
+    const int second = numbers[1];
+    return first == 10 || (first == 192 && second == 168) || (first == 172 && second >= 16 && second <= 31);
 }
 
 } // namespace kestrelink

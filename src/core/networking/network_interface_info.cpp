@@ -14,6 +14,7 @@ QList<NetworkInterfaceInfo> systemNetworkInterfaces()
         }
         NetworkInterfaceInfo info;
         info.name = interface.humanReadableName();
+        info.loopback = interface.flags().testFlag(QNetworkInterface::IsLoopBack);
         const auto entries = interface.addressEntries();
         for (const auto &entry : entries) {
             const QHostAddress address = entry.ip();

@@ -7,11 +7,12 @@
 
 namespace kestrelink {
 
-// One network interface as the address logic sees it: its name and its IP address texts, in the
-// order the operating system lists them.
+// One network interface as the address logic sees it: its name, its IP address texts in the order
+// the operating system lists them, and whether the system marks it as a loopback device.
 struct NetworkInterfaceInfo {
     QString name;
     QList<QString> addresses;
+    bool loopback = false;
 };
 
 // Where interface listings come from. Production code asks the operating system; tests and sandboxes

@@ -26,9 +26,22 @@ private Q_SLOTS:
         QTest::newRow("vEthernet (WSL) is skipped for veth")
             << Interfaces{{u"vEthernet (WSL)"_s, {u"192.168.9.1"_s}}, {u"eth0"_s, {u"10.1.1.1"_s}}}
             << u"10.1.1.1"_s;
-        QTest::newRow("Local Area Connection is skipped for lo")
+        QTest::newRow("Local Area Connection is no loopback")
             << Interfaces{{u"Local Area Connection"_s, {u"192.168.2.2"_s}}, {u"wlan0"_s, {u"172.20.0.3"_s}}}
-            << u"172.20.0.3"_s;
+            << u"192.168.2.2"_s;
+        QTest::newRow("wlo1 is no loopback")
+            << Interfaces{{u"wlo1"_s, {u"192.168.1.40"_s}}, {u"ppp0"_s, {u"10.0.0.2"_s}}}
+            << u"192.168.1.40"_s;
+        QTest::newRow("flagged loopback is skipped whatever its name")
+            << Interfaces{{u"Ethernet"_s, {u"192.168.1.9"_s}, true}, {u"ppp0"_s, {u"10.0.0.2"_s}}}
+            << u"10.0.0.2"_s;
+        QTest::newRow("lo is skipped by name")
+            << Interfaces{{u"lo"_s, {u"192.168.7.7"_s}}, {u"ppp0"_s, {u"8.8.4.4"_s}}} << u"8.8.4.4"_s;
+        QTest::newRow("loopback names match in any case")
+            << Interfaces{{u"LO0"_s, {u"192.168.7.7"_s}},
+                          {u"loopback pseudo-interface 1"_s, {u"192.168.7.8"_s}},
+                          {u"ppp0"_s, {u"8.8.4.4"_s}}}
+            << u"8.8.4.4"_s;
         QTest::newRow("equal ranks keep listing order")
             << Interfaces{{u"ppp0"_s, {u"172.15.0.2"_s}}, {u"ppp1"_s, {u"8.8.4.4"_s}}} << u"172.15.0.2"_s;
         QTest::newRow("172.16-31 ranks after 10")
@@ -93,6 +106,32 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(bool, usable);
         QCOMPARE(LanAddressResolver::isUsableLanIpv4(input), usable);
+    }
+
+    void addressAsGiven_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("usableWithLinkLocal");
+        QTest::addColumn<bool>("usableWithoutLinkLocal");
+        QTest::addColumn<bool>("privateLan");
+        QTest::newRow("192.168") << u"192.168.1.4"_s << true << true << true;
+        QTest::newRow("172.16") << u"172.16.0.1"_s << true << true << true;
+        QTest::newRow("public") << u"8.8.8.8"_s << true << true << false;
+        QTest::newRow("link-local") << u"169.254.3.4"_s << true << false << false;
+        QTest::newRow("mapped is not normalised") << u"::ffff:10.1.2.3"_s << false << false << false;
+        QTest::newRow("brackets are not removed") << u"[10.1.2.3]"_s << false << false << false;
+        QTest::newRow("loopback") << u"127.0.0.1"_s << false << false << false;
+    }
+    void addressAsGiven()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, usableWithLinkLocal);
+        QFETCH(bool, usableWithoutLinkLocal);
+        QFETCH(bool, privateLan);
+        using LinkLocal = LanAddressResolver::LinkLocal;
+        QCOMPARE(LanAddressResolver::isUsableIpv4(address, LinkLocal::Accepted), usableWithLinkLocal);
+        QCOMPARE(LanAddressResolver::isUsableIpv4(address, LinkLocal::Refused), usableWithoutLinkLocal);
+        QCOMPARE(LanAddressResolver::isPrivateLanIpv4(address), privateLan);
     }
 };
 

@@ -1,9 +1,11 @@
 // What the transfer window and the mini card show for each state of an incoming transfer.
 #include "features/transfer/models/incoming_transfer_texts.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
 using namespace kestrelink;
+using namespace testsupport;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(IncomingFileTransfer)
@@ -84,6 +86,27 @@ private Q_SLOTS:
         QCOMPARE(IncomingTransferTexts(kOffer).barValue, 0.0);
     }
 
+    void savedLocation_data()
+    {
+        QTest::addColumn<QString>("savedPath");
+        QTest::addColumn<QString>("shown");
+        // The offer was "Report.pdf"; the folder already held one, so it was saved under another name.
+        QTest::newRow("made-unique name as saved")
+            << u"/home/ann/Documents/Kestrelink/Report (1).pdf"_s << u"Documents/Kestrelink/Report (1).pdf"_s;
+        QTest::newRow("Linux path keeps forward slashes")
+            << u"/home/ann/Downloads/phone/Report.pdf"_s << u"Downloads/phone/Report.pdf"_s;
+        QTest::newRow("custom folder outside home")
+            << u"/mnt/scans/Report.pdf"_s << u"/mnt/scans/Report.pdf"_s;
+    }
+    void savedLocation()
+    {
+        QFETCH(QString, savedPath);
+        const ScopedEnv home("HOME", "/home/ann");
+        const ScopedEnv profile("USERPROFILE", QByteArray());
+        const auto complete = kOffer.copyWith(IncomingTransferPhase::complete, 1.0, 0, savedPath);
+        QTEST(IncomingTransferTexts(complete).savedLocation, "shown");
+    }
+
     void finishedPanes()
     {
         const auto complete = kOffer.copyWith(IncomingTransferPhase::complete, 1.0, 0,
@@ -91,11 +114,6 @@ private Q_SLOTS:
         const IncomingTransferTexts done(complete);
         QCOMPARE(done.title, u"Transfer complete"_s);
         QCOMPARE(done.completeSummary, u"Report.pdf (10.0 MB) from Pixel 8"_s);
-        // The default folder shows the fixed prefix and the offered name.
-        QCOMPARE(done.savedLocation, u"Documents\\Kestrelink\\Report.pdf"_s);
-        const auto custom =
-            complete.copyWith(std::nullopt, std::nullopt, std::nullopt, u"/mnt/scans/Report.pdf"_s);
-        QCOMPARE(IncomingTransferTexts(custom).savedLocation, u"/mnt/scans/Report.pdf"_s);
 
         const IncomingTransferTexts stopped(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.374));
         QCOMPARE(stopped.title, u"Transfer cancelled"_s);

@@ -1,6 +1,6 @@
 #include "discovery_datagram.h"
 
-#include <QStringDecoder>
+#include "core/utils/text_codec.h"
 
 namespace kestrelink::discovery {
 
@@ -49,12 +49,11 @@ QByteArray pairInvite(const PairInvite &values)
 
 std::optional<Json> readMessage(const QByteArray &bytes, const char *type)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) {
+    const std::optional<QString> text = strictUtf8(bytes);
+    if (!text) {
         return std::nullopt;
     }
-    Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    Json value = Json::parse(text->toStdString(), nullptr, /*allow_exceptions=*/false);
     if (!value.is_object() || value.value("app", Json()) != "kestrelink" ||
         value.value("type", Json()) != type) {
         return std::nullopt;

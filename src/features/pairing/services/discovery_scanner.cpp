@@ -26,16 +26,6 @@ namespace {
 constexpr int kDefaultPhonePort = 5656;
 constexpr qsizetype kMaxAnnounce = 64 * 1024;
 
-// Four dot-separated parts, or none.
-std::optional<QStringList> quad(const QString &text)
-{
-    QStringList parts = text.split(u'.');
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    return parts;
-}
-
 // A port as peers send it: an integer, or digits as text; `fallback` when it is neither. Values
 // outside the TCP range come back as 0, which no caller accepts.
 int portValue(const Json &object, int fallback)
@@ -77,31 +67,15 @@ QString trimmedText(const Json &object, const char *key)
 
 // --- addresses ------------------------------------------------------------------------------------
 
+// A phone that only holds a link-local address is still reached there, so discovery accepts those.
 bool DiscoveryScanner::_isUsableIpv4(const QString &text)
 {
-    const auto parts = quad(text);
-    if (!parts) {
-        return false;
-    }
-    for (const QString &part : *parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || value < 0 || value > 255) {
-            return false;
-        }
-    }
-    return text != u"0.0.0.0"_s && text != u"127.0.0.1"_s && text != u"255.255.255.255"_s;
+    return LanAddressResolver::isUsableIpv4(text, LanAddressResolver::LinkLocal::Accepted);
 }
 
 bool DiscoveryScanner::_isPrivateLanIpv4(const QString &text)
 {
-    if (!_isUsableIpv4(text)) {
-        return false;
-    }
-    const QStringList parts = text.split(u'.');
-    const int first = parts[0].toInt();
-    const int second = parts[1].toInt();
-    return first == 10 || (first == 192 && second == 168) || (first == 172 && second >= 16 && second <= 31);
+    return LanAddressResolver::isPrivateLanIpv4(text);
 }
 
 QString DiscoveryScanner::_preferReachableIpv4(const QString &observedIp, const QString &announcedIp)
@@ -129,11 +103,11 @@ QList<QHostAddress> DiscoveryScanner::probeTargets(const QList<NetworkInterfaceI
                                 QHostAddress(QHostAddress::Broadcast)};
     for (const auto &interface : interfaces) {
         for (const QString &address : interface.addresses) {
-            const auto parts = quad(address);
-            if (!parts) {
+            const QStringList parts = address.split(u'.');
+            if (parts.size() != 4) {
                 continue;
             }
-            const QHostAddress broadcast(u"%1.%2.%3.255"_s.arg((*parts)[0], (*parts)[1], (*parts)[2]));
+            const QHostAddress broadcast(u"%1.%2.%3.255"_s.arg(parts[0], parts[1], parts[2]));
             if (!broadcast.isNull()) {
                 targets.append(broadcast);
             }
@@ -298,11 +272,7 @@ QCoro::Task<QList<NearbyDevice>> DiscoveryScanner::scanHttpSubnet(ExcludedId exc
             if (!LanAddressResolver::isUsableLanIpv4(address)) {
                 continue;
             }
-            const auto parts = quad(address);
-            if (!parts) {
-                continue;
-            }
-            const QString prefix = (*parts)[0] + u'.' + (*parts)[1] + u'.' + (*parts)[2];
+            const QString prefix = address.section(u'.', 0, 2);
             if (!prefixes.contains(prefix)) {
                 prefixes.append(prefix);
             }

@@ -3,11 +3,11 @@
 #include "core/networking/lan_address_resolver.h"
 #include "core/networking/socket_error.h"
 #include "core/utils/logging.h"
+#include "core/utils/text_codec.h"
 
 #include <QCoroTimer>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -27,14 +27,14 @@ PairingHttpResponse methodNotAllowed()
     return PairingHttpResponse::error(405, "method_not_allowed");
 }
 
-QString strictUtf8(const QByteArray &bytes)
+// Request text must be valid UTF-8; anything else fails the request.
+QString utf8OrThrow(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    std::optional<QString> text = strictUtf8(bytes);
+    if (!text) {
         throw std::runtime_error("invalid UTF-8");
     }
-    return text;
+    return *std::move(text);
 }
 
 // A captured id, or none when the path does not match.
@@ -107,7 +107,7 @@ QString PairingHttpServer::decodePathSegment(const QString &segment)
             i += 2;
         }
     }
-    return strictUtf8(QByteArray::fromPercentEncoding(raw));
+    return utf8OrThrow(QByteArray::fromPercentEncoding(raw));
 }
 
 QString PairingHttpServer::_lanClientIp(const HttpRequest &request)
@@ -127,7 +127,7 @@ QCoro::Task<std::variant<Json, PairingHttpResponse>> PairingHttpServer::_readJso
     if (!bytes) {
         co_return PairingHttpResponse::error(413, "payload_too_large");
     }
-    const QString text = strictUtf8(*bytes);
+    const QString text = utf8OrThrow(*bytes);
     Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
     if (!value.is_object()) {
         co_return PairingHttpResponse::error(400, "invalid_json");

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/http/http_server.h"
+#include "core/http/pairing_http_response.h"
 #include "features/pairing/models/pairing_client_request.h"
-#include "features/pairing/models/pairing_http_response.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "incoming_transfer_texts.h"
 
+#include "core/platform/save_folder_service.h"
 #include "core/utils/formatters.h"
 #include "features/transfer/models/file_type.h"
 
@@ -33,10 +34,7 @@ QString IncomingTransferTexts::clockText(qint64 seconds)
 
 QString IncomingTransferTexts::savedLocationOf(const IncomingFileTransfer &transfer)
 {
-    if (transfer.savedPath().contains(u"Documents"_s)) {
-        return u"Documents\\Kestrelink\\"_s + transfer.fileName();
-    }
-    return transfer.savedPath();
+    return SaveFolderService::toDisplayPath(transfer.savedPath());
 }
 
 IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfer)

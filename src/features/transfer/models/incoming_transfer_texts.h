@@ -49,7 +49,8 @@ public:
     static qint64 remainingSeconds(const IncomingFileTransfer &transfer, bool zeroWhilePaused);
     // "00:03:07".
     static QString clockText(qint64 seconds);
-    // "Documents\Kestrelink\{name}" for the default folder, else the full path.
+    // Where the file was saved, under the name it was saved as, in display form: relative to the
+    // home folder when inside it, else the full path.
     static QString savedLocationOf(const IncomingFileTransfer &transfer);
 
     QString phase, title, fileName, fromName, fromIp, fileIcon, detailLine, statusLine, percentText,
