@@ -35,12 +35,13 @@ std::optional<Json> readObject(const QString &path)
     return value;
 }
 
-QByteArray encode(const Json &value)
+QByteArray encode(const Json &value, Layout layout)
 {
-    return QByteArray::fromStdString(value.dump(2, ' ', false, Json::error_handler_t::replace));
+    const int indent = layout == Layout::indented ? 2 : -1;
+    return QByteArray::fromStdString(value.dump(indent, ' ', false, Json::error_handler_t::replace));
 }
 
-void write(const QString &path, const Json &value)
+void write(const QString &path, const Json &value, Layout layout)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -50,7 +51,7 @@ void write(const QString &path, const Json &value)
     if (!file.open(QIODevice::WriteOnly)) {
         throw IoError(file.errorString());
     }
-    const QByteArray bytes = encode(value);
+    const QByteArray bytes = encode(value, layout);
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();

@@ -18,12 +18,16 @@ namespace jsonfile {
 // The file's JSON object; none when the file is missing, unreadable, not JSON or not an object.
 std::optional<Json> readObject(const QString &path);
 
-// Replaces the file atomically (a crash leaves the old file or the new one, never half of either),
-// creating its folder first. Throws IoError.
-void write(const QString &path, const Json &value);
+// How a state file lays out its JSON.
+enum class Layout { indented, compact };
 
-// The text as the state files hold it.
-QByteArray encode(const Json &value);
+// Replaces the file atomically (a crash leaves the old file or the new one, never half of either),
+// creating its folder first. Throws IoError, also when the new file could not take the old one's
+// place.
+void write(const QString &path, const Json &value, Layout layout = Layout::indented);
+
+// The text as the state files hold it: two-space indentation, or none.
+QByteArray encode(const Json &value, Layout layout = Layout::indented);
 
 // A JSON number as an integer with its fraction dropped, clamped to the 64-bit range.
 std::int64_t truncatedInteger(const Json &number);

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +71,63 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(listPath()));
         await(store->start()); // a second start does nothing
         QCOMPARE(store->files().size(), 2);
+    }
+
+    // A list that cannot be written is said so in the log; the list in memory and the recent files
+    // still show the file, and the next write that succeeds stores it.
+    void failedWriteIsReportedNotLost()
+    {
+        auto store = makeStore();
+        await(store->start());
+        QFile::remove(listPath());
+        QVERIFY(QDir().mkpath(listPath())); // a folder where the file must go: the save cannot commit
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"received files list not written"_s));
+        await(store->recordCompleted(u"a.pdf"_s, inboxFile(u"a.pdf"_s), 1, u"Pixel"_s));
+        QCOMPARE(store->files().size(), 1);
+        QCOMPARE(store->recentFiles()->count(), 1);
+        QVERIFY(QFileInfo(listPath()).isDir());
+
+        QVERIFY(QDir(listPath()).removeRecursively());
+        await(store->recordCompleted(u"b.pdf"_s, inboxFile(u"b.pdf"_s), 1, u"Pixel"_s));
+        auto reread = makeStore();
+        await(reread->start());
+        QCOMPARE(reread->files().size(), 2);
+    }
+
+    // The recent files follow the list row by row: a new file is one row inserted at the top, a
+    // change to one file is that row changed, and no more than the newest eight are shown.
+    void recentFilesUpdateSingleRows()
+    {
+        auto store = makeStore();
+        await(store->start());
+        RecentFilesModel &recent = *store->recentFiles();
+        for (int i = 0; i < 9; ++i) {
+            const QString name = u"f%1.pdf"_s.arg(i);
+            await(store->recordCompleted(name, inboxFile(name), 1, u"Pixel"_s));
+        }
+        QCOMPARE(recent.count(), 8);
+        QCOMPARE(recent.data(recent.index(0), RecentFilesModel::NameRole).toString(), u"f8.pdf"_s);
+
+        QSignalSpy inserted(&recent, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&recent, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&recent, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&recent, &QAbstractItemModel::modelReset);
+        await(store->recordCompleted(u"new.pdf"_s, inboxFile(u"new.pdf"_s), 1, u"Pixel"_s));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(removed.size(), 1); // the ninth newest drops out
+        QCOMPARE(changed.size(), 0);
+
+        inserted.clear();
+        removed.clear();
+        const QString id = recent.data(recent.index(2), RecentFilesModel::IdRole).toString();
+        await(store->toggleFavorite(id));
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 2);
+        QVERIFY(recent.data(recent.index(2), RecentFilesModel::FileRole).value<ReceivedFile>().isFavorite());
+        QCOMPARE(reset.size(), 0);
     }
 
     void recordDeleteFavouriteAndFormat()

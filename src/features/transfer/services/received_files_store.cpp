@@ -194,15 +194,12 @@ QCoro::Task<> ReceivedFilesStore::persist()
         for (const ReceivedFile &file : std::as_const(_files)) {
             list.push_back(toJson(file));
         }
-        const QString path = storePath();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(QByteArray::fromStdString(list.dump(-1, ' ', false, Json::error_handler_t::replace)));
-            out.commit();
-        }
+        jsonfile::write(storePath(), list, jsonfile::Layout::compact);
+    } catch (const IoError &error) {
+        // The list in memory stays as it is; the next change writes it again.
+        qCWarning(lcTransfer).noquote() << u"received files list not written: "_s + error.message();
     } catch (const std::exception &error) {
-        qCDebug(lcTransfer) << "received files list not written:" << error.what();
+        qCWarning(lcTransfer) << "received files list not written:" << error.what();
     }
     co_return;
 }

@@ -1,0 +1,170 @@
+// The connection settings: loaded at start, applied from the Connection screen, reset, persisted.
+#include "pairing_controller.h"
+
+#include "core/networking/socket_error.h"
+#include "core/utils/io_error.h"
+#include "core/utils/logging.h"
+
+#include <QPointer>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+// --- connection settings --------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>>
+PairingController::applyConnectionSettings(QString deviceName, bool discoveryVisible, bool ftpEnabled,
+                                           QString ftpPassword, int ftpPort, QString ftpUsername,
+                                           int preferredPort, bool requireConfirmation)
+{
+    QPointer<PairingController> self(this);
+    const QString name = deviceName.trimmed();
+    if (name.isEmpty()) {
+        co_return u"Device display name cannot be empty."_s;
+    }
+    preferredPort = boundPort(preferredPort);
+    ftpPort = boundPort(ftpPort);
+    if (preferredPort == 0) {
+        co_return u"Preferred port must be between 1 and 65535."_s;
+    }
+    if (ftpEnabled) {
+        if (ftpPort == 0) {
+            co_return u"FTP port must be between 1 and 65535."_s;
+        }
+        if (ftpUsername.trimmed().isEmpty()) {
+            co_return u"FTP username is required when FTP is enabled."_s;
+        }
+        if (ftpPassword.isEmpty()) {
+            co_return u"FTP password is required when FTP is enabled."_s;
+        }
+        if (ftpPort == preferredPort) {
+            co_return u"FTP port must be different from the preferred pairing port."_s;
+        }
+    }
+    const int oldPreferredPort = _preferredPort;
+    const bool oldDiscoveryVisible = _discoveryVisible;
+    const bool oldFtpEnabled = _ftpEnabled;
+    const QString oldFtpUsername = _ftpUsername;
+    const QString oldFtpPassword = _ftpPassword;
+    const int oldFtpPort = _ftpPort;
+    try {
+        const DesktopIdentity identity = co_await _identityStore.updateDeviceName(name);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        _identity = identity;
+        _discoveryVisible = discoveryVisible;
+        _preferredPort = preferredPort;
+        _transfers.setAutoAccept(!requireConfirmation);
+        _ftpEnabled = ftpEnabled;
+        const QString user = ftpUsername.trimmed();
+        _ftpUsername = user.isEmpty() ? ConnectionSettings::kDefaultFtpUsername : user;
+        _ftpPassword = ftpPassword;
+        _ftpPort = ftpPort;
+        std::optional<QString> socketError;
+        try {
+            co_await _applyDiscoveryVisibility();
+            if (!self) {
+                co_return std::nullopt;
+            }
+            if (!_apiServer.isListening() || preferredPort != oldPreferredPort) {
+                co_await startHttpServer();
+                if (!self) {
+                    co_return std::nullopt;
+                }
+                if (_status == ConnectionStatus::error) {
+                    _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+                }
+                _errorMessage.reset();
+                _createSession();
+            }
+            co_await applyFtpServer();
+        } catch (const SocketError &error) {
+            socketError = error.message();
+        }
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (socketError) {
+            // Put the previous ports and switches back and bring their servers up again.
+            _preferredPort = oldPreferredPort;
+            _discoveryVisible = oldDiscoveryVisible;
+            _ftpEnabled = oldFtpEnabled;
+            _ftpUsername = oldFtpUsername;
+            _ftpPassword = oldFtpPassword;
+            _ftpPort = oldFtpPort;
+            std::optional<QString> recoveryError;
+            try {
+                co_await _applyDiscoveryVisibility();
+                if (!self) {
+                    co_return std::nullopt;
+                }
+                co_await startHttpServer();
+                co_await applyFtpServer();
+            } catch (const std::exception &recovery) {
+                recoveryError = QString::fromUtf8(recovery.what());
+            }
+            if (!self) {
+                co_return std::nullopt;
+            }
+            if (recoveryError) {
+                qCWarning(lcPairing).noquote() << u"settings recovery failed: "_s + *recoveryError;
+            }
+            Q_EMIT changed();
+            co_return u"Could not apply settings: "_s + *socketError;
+        }
+        co_await persistSettings();
+        if (!self) {
+            co_return std::nullopt;
+        }
+        Q_EMIT changed();
+        co_return std::nullopt;
+    } catch (const std::exception &error) {
+        if (self) {
+            Q_EMIT changed();
+        }
+        co_return u"Could not apply settings: "_s + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> PairingController::resetConnectionSettingsToDefaults()
+{
+    QPointer<PairingController> self(this);
+    QString name = u"Kestrelink Desktop"_s;
+    try {
+        _identity = co_await _identityStore.updateDeviceName(QString());
+        name = _identity->deviceName();
+    } catch (const IoError &error) {
+        qCDebug(lcPairing) << "display name not reset:" << error.message();
+    }
+    if (!self) {
+        co_return;
+    }
+    const auto message = co_await applyConnectionSettings(
+        name, true, false, QString(), ConnectionSettings::kDefaultFtpPort,
+        ConnectionSettings::kDefaultFtpUsername, ConnectionSettings::kDefaultPreferredPort, true);
+    if (message) {
+        qCDebug(lcPairing).noquote() << u"reset connection settings warning: "_s + *message;
+    }
+}
+
+QCoro::Task<> PairingController::loadConnectionSettings()
+{
+    const ConnectionSettings settings = co_await _settingsStore.load();
+    _preferredPort = boundPort(settings.preferredPort());
+    _discoveryVisible = settings.discoveryVisible();
+    _transfers.setAutoAccept(!settings.requireConfirmation());
+    _transfers.setHideCompleteUnder5Mb(settings.hideCompleteUnder5Mb());
+    _ftpEnabled = settings.ftpEnabled();
+    _ftpUsername = settings.ftpUsername();
+    _ftpPassword = settings.ftpPassword();
+    _ftpPort = boundPort(settings.ftpPort());
+}
+
+QCoro::Task<> PairingController::persistSettings()
+{
+    co_await _settingsStore.save(connectionSettings());
+}
+
+} // namespace kestrelink
