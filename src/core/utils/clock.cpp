@@ -9,8 +9,9 @@ namespace kestrelink {
 
 namespace {
 
-// Suspends the coroutine until the clock calls back. The guard lives in the coroutine's frame, so a
-// frame destroyed while it waits is never resumed.
+// Suspends the coroutine until the clock calls back. The guard lives in the coroutine's frame and is
+// the callback's context, so a frame that is destroyed while it waits is never resumed. (A dropped
+// task keeps running to its end: callers check their own objects after the sleep.)
 struct ResumeAfter {
     Clock &clock;
     std::chrono::milliseconds delay;

@@ -68,6 +68,12 @@ protected:
                 Q_EMIT dataChanged(changed, changed);
             }
         }
+        // Rows that share a key with an earlier one are left over at the end.
+        if (_rows.size() > wanted.size()) {
+            beginRemoveRows({}, static_cast<int>(wanted.size()), static_cast<int>(_rows.size() - 1));
+            _rows.resize(wanted.size());
+            endRemoveRows();
+        }
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/networking/default_ports.h"
 #include "core/utils/json_file.h"
 
 #include <QMetaType>
@@ -22,7 +23,7 @@ class ConnectionSettings {
     Q_PROPERTY(int ftpPort READ ftpPort CONSTANT)
 
 public:
-    static constexpr int kDefaultPreferredPort = 5656;
+    static constexpr int kDefaultPreferredPort = kDefaultApiPort;
     static constexpr int kDefaultFtpPort = 2121;
     static inline const QString kDefaultFtpUsername = QStringLiteral("kestrelink");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/networking/default_ports.h"
 #include "core/utils/json_file.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ class ConnectedDevice {
     Q_PROPERTY(QDateTime connectedAt READ connectedAt CONSTANT)
 
 public:
-    static constexpr int kDefaultPort = 5656;
+    static constexpr int kDefaultPort = kDefaultApiPort;
 
     ConnectedDevice() = default;
     ConnectedDevice(QString deviceId, QString name, QString platform, QString ipAddress, int port,

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kDefaultPhonePort = 5656;
+constexpr int kDefaultPhonePort = kDefaultApiPort;
 constexpr qsizetype kMaxAnnounce = 64 * 1024;
 
 // A port as peers send it: an integer, or digits as text; `fallback` when it is neither. Values

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/networking/default_ports.h"
 #include "core/networking/network_interface_info.h"
 #include "features/pairing/models/discovery_datagram.h"
 #include "features/pairing/models/nearby_device.h"
@@ -21,7 +22,7 @@ class DiscoveryScanner {
 public:
     struct Options {
         quint16 udpPort = discovery::kPort;
-        quint16 httpPort = 5656;
+        quint16 httpPort = kDefaultApiPort;
         std::chrono::milliseconds listenWindow{3000};
     };
 

@@ -22,7 +22,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array kSupportedEndings{u".pdf", u".jpg", u".jpeg", u".png", u".webp", u".heic"};
+// The files the list takes from the save folder: PDF documents and these images.
+constexpr std::u16string_view kPdfEnding = u".pdf";
+constexpr std::array<std::u16string_view, 5> kImageEndings{u".jpg", u".jpeg", u".png", u".webp", u".heic"};
 
 QString formatLocalTimestamp(const QDateTime &time)
 {
@@ -65,15 +67,13 @@ ReceivedFilesStore *ReceivedFilesStore::create(QQmlEngine *, QJSEngine *)
 ReceivedFileKind ReceivedFilesStore::kindForName(const QString &name)
 {
     const QString lower = name.toLower();
-    if (lower.endsWith(u".pdf"_s)) {
+    if (lower.endsWith(QStringView(kPdfEnding))) {
         return ReceivedFileKind::pdf;
     }
-    for (const auto *ending : {u".jpg", u".jpeg", u".png", u".webp", u".heic"}) {
-        if (lower.endsWith(QStringView(ending))) {
-            return ReceivedFileKind::image;
-        }
-    }
-    return ReceivedFileKind::other;
+    const bool image =
+        std::any_of(kImageEndings.begin(), kImageEndings.end(),
+                    [&](std::u16string_view ending) { return lower.endsWith(QStringView(ending)); });
+    return image ? ReceivedFileKind::image : ReceivedFileKind::other;
 }
 
 QString ReceivedFilesStore::typeLabelForName(const QString &name)
@@ -83,9 +83,7 @@ QString ReceivedFilesStore::typeLabelForName(const QString &name)
 
 bool ReceivedFilesStore::isSupportedFile(const QString &name)
 {
-    const QString lower = name.toLower();
-    return std::any_of(kSupportedEndings.begin(), kSupportedEndings.end(),
-                       [&](const auto *ending) { return lower.endsWith(QStringView(ending)); });
+    return kindForName(name) != ReceivedFileKind::other;
 }
 
 QString ReceivedFilesStore::storePath() const
