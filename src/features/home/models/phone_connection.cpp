@@ -2,23 +2,20 @@
 
 #include "features/pairing/pairing_controller.h"
 
+#include "core/utils/enum_names.h"
+
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
 QString PhoneConnection::stateName() const
 {
-    switch (_state) {
-    case PhoneConnectionState::connecting:
-        return u"connecting"_s;
-    case PhoneConnectionState::connected:
-        return u"connected"_s;
-    case PhoneConnectionState::error:
-        return u"error"_s;
-    case PhoneConnectionState::disconnected:
-        break;
-    }
-    return u"disconnected"_s;
+    static constexpr EnumNames<PhoneConnectionState, 4> kNames(
+        PhoneConnectionState::disconnected, {{{PhoneConnectionState::disconnected, u"disconnected"},
+                                              {PhoneConnectionState::connecting, u"connecting"},
+                                              {PhoneConnectionState::connected, u"connected"},
+                                              {PhoneConnectionState::error, u"error"}}});
+    return kNames.name(_state);
 }
 
 QString PhoneConnection::heading() const

@@ -1,22 +1,18 @@
 #include "connection_status.h"
 
+#include "core/utils/enum_names.h"
+
 namespace kestrelink {
 
 QString connectionStatusName(ConnectionStatus status)
 {
-    switch (status) {
-    case ConnectionStatus::waiting:
-        return QStringLiteral("waiting");
-    case ConnectionStatus::pairing:
-        return QStringLiteral("pairing");
-    case ConnectionStatus::connected:
-        return QStringLiteral("connected");
-    case ConnectionStatus::error:
-        return QStringLiteral("error");
-    case ConnectionStatus::disconnected:
-        break;
-    }
-    return QStringLiteral("disconnected");
+    static constexpr EnumNames<ConnectionStatus, 5> kNames(
+        ConnectionStatus::disconnected, {{{ConnectionStatus::disconnected, u"disconnected"},
+                                          {ConnectionStatus::waiting, u"waiting"},
+                                          {ConnectionStatus::pairing, u"pairing"},
+                                          {ConnectionStatus::connected, u"connected"},
+                                          {ConnectionStatus::error, u"error"}}});
+    return kNames.name(status);
 }
 
 } // namespace kestrelink

@@ -1,20 +1,17 @@
 #include "pending_pair_request.h"
 
+#include "core/utils/enum_names.h"
+
 namespace kestrelink {
 
 QString pairRequestStatusName(PairRequestStatus status)
 {
-    switch (status) {
-    case PairRequestStatus::accepted:
-        return QStringLiteral("accepted");
-    case PairRequestStatus::rejected:
-        return QStringLiteral("rejected");
-    case PairRequestStatus::expired:
-        return QStringLiteral("expired");
-    case PairRequestStatus::pending:
-        break;
-    }
-    return QStringLiteral("pending");
+    static constexpr EnumNames<PairRequestStatus, 4> kNames(PairRequestStatus::pending,
+                                                            {{{PairRequestStatus::pending, u"pending"},
+                                                              {PairRequestStatus::accepted, u"accepted"},
+                                                              {PairRequestStatus::rejected, u"rejected"},
+                                                              {PairRequestStatus::expired, u"expired"}}});
+    return kNames.name(status);
 }
 
 } // namespace kestrelink

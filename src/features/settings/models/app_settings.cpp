@@ -1,31 +1,25 @@
 #include "app_settings.h"
 
+#include "core/utils/enum_names.h"
+
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+constexpr EnumNames<ThemeMode, 3> kThemeModeNames(ThemeMode::system, {{{ThemeMode::system, u"system"},
+                                                                       {ThemeMode::light, u"light"},
+                                                                       {ThemeMode::dark, u"dark"}}});
+} // namespace
+
 QString themeModeName(ThemeMode mode)
 {
-    switch (mode) {
-    case ThemeMode::light:
-        return u"light"_s;
-    case ThemeMode::dark:
-        return u"dark"_s;
-    case ThemeMode::system:
-        break;
-    }
-    return u"system"_s;
+    return kThemeModeNames.name(mode);
 }
 
 ThemeMode themeModeFromName(const QString &name)
 {
-    if (name == u"light"_s) {
-        return ThemeMode::light;
-    }
-    if (name == u"dark"_s) {
-        return ThemeMode::dark;
-    }
-    return ThemeMode::system;
+    return kThemeModeNames.parse(name);
 }
 
 Json AppSettings::toJson() const

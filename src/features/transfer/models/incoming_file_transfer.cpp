@@ -1,22 +1,18 @@
 #include "incoming_file_transfer.h"
 
+#include "core/utils/enum_names.h"
+
 namespace kestrelink {
 
 QString incomingTransferStatusWord(IncomingTransferPhase phase)
 {
-    switch (phase) {
-    case IncomingTransferPhase::awaitingAccept:
-        return QStringLiteral("pending");
-    case IncomingTransferPhase::receiving:
-        return QStringLiteral("accepted");
-    case IncomingTransferPhase::paused:
-        return QStringLiteral("paused");
-    case IncomingTransferPhase::complete:
-        return QStringLiteral("complete");
-    case IncomingTransferPhase::cancelled:
-        break;
-    }
-    return QStringLiteral("cancelled");
+    static constexpr EnumNames<IncomingTransferPhase, 5> kWords(
+        IncomingTransferPhase::cancelled, {{{IncomingTransferPhase::awaitingAccept, u"pending"},
+                                            {IncomingTransferPhase::receiving, u"accepted"},
+                                            {IncomingTransferPhase::paused, u"paused"},
+                                            {IncomingTransferPhase::complete, u"complete"},
+                                            {IncomingTransferPhase::cancelled, u"cancelled"}}});
+    return kWords.name(phase);
 }
 
 } // namespace kestrelink
