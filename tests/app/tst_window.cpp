@@ -6,6 +6,8 @@
 #include "support/qml_support.h"
 #include "support/test_support.h"
 
+#include <QDesktopServices>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -19,6 +21,15 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kWaitMs = 5000;
 }
+
+// Records the files that the platform is asked to open.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    QStringList paths;
+public Q_SLOTS:
+    void open(const QUrl &url) { paths.append(url.toLocalFile()); }
+};
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -37,6 +48,26 @@ class TestWindow : public QObject {
                                                      {"fromName", "Pixel 8"},
                                                      {"fromDeviceId", "phone-1"}},
                                                 u"192.168.1.30"_s));
+    }
+
+    static QQuickItem *childNamed(QQuickItem *parent, const QString &name)
+    {
+        return qobject_cast<QQuickItem *>(findNamedInQuickTree(parent, name));
+    }
+
+    // The table row on screen that shows the file with this name.
+    QQuickItem *rowShowing(const QString &name)
+    {
+        QList<QQuickItem *> pending{_window->contentItem()};
+        for (int visited = 0; !pending.isEmpty() && visited < 100000; ++visited) {
+            QQuickItem *item = pending.takeLast();
+            if (item->objectName().startsWith(u"receivedRow_"_s) && shown(item) &&
+                item->property("name").toString() == name) {
+                return item;
+            }
+            pending.append(item->childItems());
+        }
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -165,6 +196,94 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"declineButton"_s));
         QTRY_VERIFY(!controller().incomingFile());
         QTRY_VERIFY(!findItem(_window, u"transferWindow"_s));
+    }
+
+    // The Received Files screen clicked through: search, filter, both sorts, star, open, and delete
+    // cancelled, then confirmed.
+    void receivedFilesScreen()
+    {
+        ReceivedFilesStore &store = _app->receivedFilesStore();
+        const QString folder = QDir(_home->path()).filePath(u"received"_s);
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : {u"Zebra.pdf"_s, u"apple.txt"_s, u"Mango.jpg"_s}) {
+            writeAll(QDir(folder).filePath(name), "x");
+            await(store.recordCompleted(name, QDir(folder).filePath(name), 1, u"Pixel 8"_s));
+            QTest::qWait(5); // distinct times
+        }
+        OpenedFiles opened;
+        QDesktopServices::setUrlHandler(u"file"_s, &opened, "open");
+        const auto unhook = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+
+        QVERIFY(click(_window, u"viewAllButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"receivedFilesScreen"_s)));
+        auto *model = qvariant_cast<QAbstractItemModel *>(
+            findItem(_window, u"receivedFilesScreen"_s)->property("model"));
+        QVERIFY(model);
+        const auto rowNames = [model] {
+            QStringList names;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                names.append(model->index(row, 0).data(Qt::DisplayRole).toString());
+            }
+            return names.join(u", "_s);
+        };
+        QTRY_COMPARE(rowNames(), u"Mango.jpg, apple.txt, Zebra.pdf"_s);
+
+        QVERIFY(click(_window, u"receivedHeader"_s));
+        QCOMPARE(rowNames(), u"Zebra.pdf, apple.txt, Mango.jpg"_s);
+        QCOMPARE(findItem(_window, u"receivedHeaderIcon"_s)->property("name").toString(), u"arrow_upward"_s);
+        QVERIFY(click(_window, u"nameHeader"_s));
+        QCOMPARE(rowNames(), u"apple.txt, Mango.jpg, Zebra.pdf"_s);
+
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        findItem(_window, u"searchField"_s)->forceActiveFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(findItem(_window, u"searchField"_s)->hasActiveFocus());
+        QTest::keyClick(_window, Qt::Key_A);
+        QTest::keyClick(_window, Qt::Key_N);
+        QTRY_COMPARE(rowNames(), u"Mango.jpg"_s);
+        QTest::keyClick(_window, Qt::Key_Backspace);
+        QTest::keyClick(_window, Qt::Key_Backspace);
+        QTRY_COMPARE(rowNames(), u"apple.txt, Mango.jpg, Zebra.pdf"_s);
+
+        QVERIFY(click(_window, u"filterButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"filter_pdf"_s)));
+        QVERIFY(click(_window, u"filter_pdf"_s));
+        QTRY_COMPARE(rowNames(), u"Zebra.pdf"_s);
+        QCOMPARE(findItem(_window, u"filterButton"_s)->property("text").toString().section(u' ', 0, 0),
+                 u"PDF"_s);
+
+        // The only row: star it, open it, then delete it (cancelled first).
+        // Looked up anew for each click: the view may make a row's item again at any time.
+        const auto zebra = [this](const char *button) {
+            QQuickItem *row = rowShowing(u"Zebra.pdf"_s);
+            return row ? childNamed(row, QString::fromLatin1(button)) : nullptr;
+        };
+        QTRY_VERIFY(zebra("starButton"));
+        QVERIFY(clickItem(_window, zebra("starButton")));
+        QTRY_VERIFY(std::any_of(store.files().cbegin(), store.files().cend(), [](const ReceivedFile &file) {
+            return file.name() == u"Zebra.pdf"_s && file.isFavorite();
+        }));
+        QVERIFY(clickItem(_window, zebra("openButton")));
+        QTRY_COMPARE(opened.paths, QStringList{QDir(folder).filePath(u"Zebra.pdf"_s)});
+
+        QVERIFY(clickItem(_window, zebra("deleteButton")));
+        QTRY_VERIFY(shown(findItem(_window, u"cancelDeleteButton"_s)));
+        QCOMPARE(textOf(_window, u"deleteQuestion"_s),
+                 u"Remove \"Zebra.pdf\" from Received Files and delete it from this PC?"_s);
+        QVERIFY(click(_window, u"cancelDeleteButton"_s));
+        QTRY_VERIFY(!shown(findItem(_window, u"cancelDeleteButton"_s)));
+        QCOMPARE(store.files().size(), 3);
+        QVERIFY(QFile::exists(QDir(folder).filePath(u"Zebra.pdf"_s)));
+        QVERIFY(clickItem(_window, zebra("deleteButton")));
+        QTRY_VERIFY(shown(findItem(_window, u"confirmDeleteButton"_s)));
+        QVERIFY(click(_window, u"confirmDeleteButton"_s));
+        QTRY_COMPARE(store.files().size(), 2);
+        QVERIFY(!QFile::exists(QDir(folder).filePath(u"Zebra.pdf"_s)));
+        // Nothing left under "PDF only": the empty state.
+        QTRY_VERIFY(shown(findItem(_window, u"emptyState"_s)));
+
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
     }
 
     void transferSettingsToggle()

@@ -27,6 +27,17 @@ inline QString textOf(QQuickWindow *window, const QString &name)
 }
 
 // A left click on the item's centre, as the user makes it.
+inline bool clickItem(QQuickWindow *window, QQuickItem *item)
+{
+    if (!shown(item)) {
+        return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+// A left click on the item's centre, as the user makes it.
 inline bool click(QQuickWindow *window, const QString &name)
 {
     QQuickItem *item = findItem(window, name);

@@ -37,7 +37,9 @@ Item {
                 objectName: "screenLoader"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                sourceComponent: shell.destination === "home" ? homeScreen : placeholderScreen
+                sourceComponent: shell.destination === "home" ? homeScreen
+                               : shell.destination === "receivedFiles" ? receivedFilesScreen
+                               : placeholderScreen
             }
         }
         DesktopStatusBar {
@@ -53,6 +55,10 @@ Item {
             onOpenReceivedFiles: shell.destination = "receivedFiles"
             onMessage: (text) => shell.showMessage(text)
         }
+    }
+    Component {
+        id: receivedFilesScreen
+        ReceivedFilesScreen {}
     }
     Component {
         id: placeholderScreen

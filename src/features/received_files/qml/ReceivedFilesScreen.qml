@@ -1,0 +1,289 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import QtQuick.Templates as T
+import Kestrelink
+import Kestrelink.ReceivedFiles
+import Kestrelink.Transfer
+
+// Every received file as a table to search, filter and sort, or an empty state with a guide.
+Item {
+    id: screen
+    objectName: "receivedFilesScreen"
+    readonly property alias model: files
+    readonly property bool narrow: width < 760
+
+    ReceivedFilesModel {
+        id: files
+        objectName: "receivedFilesModel"
+        store: ReceivedFilesStore
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 20
+
+        // Title on the left; search and filter on the right, under each other when narrow.
+        GridLayout {
+            Layout.fillWidth: true
+            columns: screen.narrow ? 1 : 2
+            columnSpacing: 16
+            rowSpacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                AppLabel { text: "Received Files"; style: AppTypography.headlineMedium; Layout.fillWidth: true }
+                AppLabel {
+                    text: "All files you've received from your phone."
+                    color: AppTheme.colors.textSecondary
+                    Layout.fillWidth: true
+                }
+            }
+            Flow {
+                Layout.alignment: screen.narrow ? Qt.AlignLeft : Qt.AlignRight | Qt.AlignVCenter
+                Layout.fillWidth: screen.narrow
+                spacing: 10
+                Rectangle {
+                    width: 200
+                    height: 38
+                    radius: 10
+                    color: AppTheme.colors.surface
+                    border.width: search.activeFocus ? 2 : 1
+                    border.color: search.activeFocus ? AppTheme.colors.primary : AppTheme.colors.border
+                    AppIcon {
+                        id: searchIcon
+                        name: "search"
+                        size: 18
+                        color: AppTheme.colors.textMuted
+                        anchors.left: parent.left
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    T.TextField {
+                        id: search
+                        objectName: "searchField"
+                        anchors.left: searchIcon.right
+                        anchors.right: parent.right
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        font: AppTypography.body
+                        color: AppTheme.colors.textPrimary
+                        selectionColor: AppTheme.colors.primarySoft
+                        placeholderText: "Search"
+                        placeholderTextColor: AppTheme.colors.textMuted
+                        Accessible.name: "Search"
+                        onTextChanged: files.searchText = text
+                    }
+                }
+                AppButton {
+                    id: filterButton
+                    objectName: "filterButton"
+                    variant: "outlined"
+                    compact: true
+                    iconName: "filter_list"
+                    text: files.filterLabel + "  ▾"
+                    onClicked: filterMenu.open()
+                    AppToolTip { visible: filterButton.hovered; text: "Filter files" }
+                    T.Popup {
+                        id: filterMenu
+                        objectName: "filterMenu"
+                        y: filterButton.height + 4
+                        padding: 6
+                        background: Rectangle {
+                            radius: 12
+                            color: AppTheme.colors.surface
+                            border.width: 1
+                            border.color: AppTheme.colors.border
+                        }
+                        contentItem: Column {
+                            Repeater {
+                                model: files.filterMenu()
+                                delegate: HoverSurface {
+                                    required property var modelData
+                                    objectName: "filter_" + modelData.value
+                                    width: 180
+                                    height: 36
+                                    onTapped: { files.filter = modelData.value; filterMenu.close() }
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 8
+                                        visible: parent.hovered || parent.focused
+                                        color: AppTheme.colors.surfaceMuted
+                                    }
+                                    AppIcon {
+                                        id: check
+                                        name: "check"
+                                        size: 18
+                                        color: AppTheme.colors.primary
+                                        visible: files.filter === modelData.value
+                                        x: 8
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    AppLabel {
+                                        x: 34
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: modelData.entry
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 16
+            color: AppTheme.colors.surface
+            border.width: 1
+            border.color: AppTheme.colors.border
+            clip: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 0
+                visible: files.count > 0
+
+                ReceivedFilesTableRow {
+                    objectName: "tableHeader"
+                    Layout.fillWidth: true
+                    header: true
+                    nameSortIcon: files.nameSortIcon
+                    receivedSortIcon: files.receivedSortIcon
+                    onNameClicked: files.clickName()
+                    onReceivedClicked: files.clickReceived()
+                }
+                Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
+                ListView {
+                    id: table
+                    objectName: "receivedTable"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: files
+                    boundsBehavior: Flickable.StopAtBounds
+                    delegate: ReceivedFilesTableRow {
+                        required property var model
+                        width: table.width
+                        index: model.index
+                        fileId: model.fileId
+                        name: model.name
+                        isNew: model.isNew
+                        isFavorite: model.isFavorite
+                        typeIcon: model.typeIcon
+                        typeLabel: model.typeLabel
+                        sizeText: model.sizeText
+                        receivedText: model.receivedText
+                        sourceDevice: model.sourceDevice
+                        preview: model.preview
+                        onOpen: (id) => files.open(id)
+                        onReveal: (id) => files.reveal(id)
+                        onToggleFavorite: (id) => files.toggleFavorite(id)
+                        onRemove: (id, name) => screen.confirmDelete(id, name)
+                    }
+                }
+            }
+
+            // Nothing to list: no files yet, or none that match.
+            ColumnLayout {
+                objectName: "emptyState"
+                visible: files.count === 0
+                anchors.centerIn: parent
+                width: Math.min(420, parent.width - 48)
+                spacing: 12
+                PhoneToDesktopPicture {
+                    Layout.alignment: Qt.AlignHCenter
+                    color: AppTheme.colors.primary
+                }
+                AppLabel {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "No files yet."
+                    style: AppTypography.title
+                    weight: Font.Bold
+                }
+                AppLabel {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideNone
+                    text: "Send a scan or any file from your phone. It will appear here."
+                    color: AppTheme.colors.textSecondary
+                }
+                AppButton {
+                    objectName: "howToSendButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    variant: "outlined"
+                    iconName: "send"
+                    text: "How to send files"
+                    onClicked: howToDialog.open()
+                }
+            }
+        }
+    }
+
+    property string _deleteId: ""
+    function confirmDelete(id, name) {
+        _deleteId = id
+        deleteDialog.question = files.deleteQuestion(name)
+        deleteDialog.open()
+    }
+
+    AppDialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        property string question
+        title: "Delete file?"
+        // Clicking outside counts as Cancel.
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+        contentItem: AppLabel {
+            objectName: "deleteQuestion"
+            text: deleteDialog.question
+            wrapMode: Text.WordWrap
+            elide: Text.ElideNone
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            rightPadding: 16
+            bottomPadding: 16
+            spacing: 8
+            AppButton {
+                objectName: "confirmDeleteButton"
+                tone: "danger"
+                text: "Delete"
+                onClicked: {
+                    deleteDialog.close()
+                    files.remove(screen._deleteId)
+                }
+            }
+            AppButton {
+                objectName: "cancelDeleteButton"
+                variant: "text"
+                text: "Cancel"
+                onClicked: deleteDialog.close()
+            }
+        }
+    }
+
+    AppDialog {
+        id: howToDialog
+        objectName: "howToDialog"
+        title: "How to send files"
+        contentItem: AppLabel {
+            text: "1. Pair your phone with this PC from the Connection or Home tab.\n2. Scan a document on your phone.\n3. Tap Save & Send to Desktop.\n4. Accept the transfer here — the file will appear in this list."
+            wrapMode: Text.WordWrap
+            elide: Text.ElideNone
+            lineHeight: 1.4
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            rightPadding: 16
+            bottomPadding: 16
+            AppButton { variant: "text"; text: "Got it"; onClicked: howToDialog.close() }
+        }
+    }
+}
