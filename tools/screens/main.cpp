@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QNetworkDatagram>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -121,6 +124,14 @@ private:
     QString _folder;
 };
 
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+}
+
 QObject *find(QQuickWindow *window, const char *name)
 {
     return findNamedInQuickTree(window->contentItem(), QString::fromLatin1(name));
@@ -220,6 +231,81 @@ int main(int argc, char *argv[])
     }
     waitFor([&] { return controller.connectedDevice().has_value(); });
     shooter.shoot(u"home-connected"_s);
+
+    // The Received Files screen over real files: new ones, favourites, a photo with its preview and
+    // one whose file is gone.
+    {
+        ReceivedFilesStore &store = app.receivedFilesStore();
+        QDir().mkpath(saveFolder);
+        QImage photo(1200, 800, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            for (int x = 0; x < photo.width(); ++x) {
+                photo.setPixel(x, y, qRgb(40 + x * 180 / photo.width(), 120 + y * 100 / photo.height(), 200));
+            }
+        }
+        photo.save(saveFolder + u"/Sunset at the lake.jpg"_s);
+        const struct {
+            const char *name;
+            const char *from;
+            qint64 size;
+            bool keep;
+        } received[] = {{"Lease agreement.pdf", "Pixel 8", 2'340'000, true},
+                        {"Receipt 2026-03.pdf", "Pixel 8", 184'000, true},
+                        {"Whiteboard.png", "Ana's Galaxy", 3'120'000, false},
+                        {"Sunset at the lake.jpg", "Pixel 8", 0, true},
+                        {"Notes.txt", "Phone", 2'100, true}};
+        for (const auto &file : received) {
+            const QString path = saveFolder + u"/"_s + QString::fromUtf8(file.name);
+            if (file.keep && !QFileInfo::exists(path)) {
+                writeFile(path, QByteArray(64, 'x'));
+            }
+            const qint64 size = file.size > 0 ? file.size : QFileInfo(path).size();
+            finish(store.recordCompleted(QString::fromUtf8(file.name), path, size,
+                                         QString::fromUtf8(file.from)));
+            wait(20);
+        }
+        for (const ReceivedFile &file : store.files()) {
+            if (file.name().startsWith(u"Lease"_s) || file.name().startsWith(u"Sunset"_s)) {
+                finish(store.toggleFavorite(file.id()));
+            }
+            if (file.name().startsWith(u"Receipt"_s) || file.name().startsWith(u"Lease"_s)) {
+                finish(store.markOpened(file.id()));
+            }
+        }
+        QMetaObject::invokeMethod(find(window, "nav_receivedFiles"), "tapped");
+        waitFor([&] { return find(window, "receivedFilesScreen") != nullptr; });
+        wait(500);
+        shooter.shoot(u"received-list"_s);
+        QObject *files = find(window, "receivedFilesScreen")->property("model").value<QObject *>();
+        files->setProperty("searchText", u"pixel"_s);
+        shooter.shoot(u"received-search"_s);
+        files->setProperty("searchText", QString());
+        files->setProperty("filter", u"images"_s);
+        QMetaObject::invokeMethod(files, "clickName");
+        shooter.shoot(u"received-images-by-name"_s);
+        files->setProperty("filter", u"newest"_s);
+        for (const ReceivedFile &file : store.files()) {
+            finish(store.markOpened(file.id()));
+        }
+        shooter.shoot(u"received-empty"_s);
+        QMetaObject::invokeMethod(find(window, "howToSendButton"), "clicked");
+        wait(300);
+        shooter.shoot(u"received-how-to"_s);
+        if (QObject *dialog = find(window, "howToDialog")) {
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        files->setProperty("filter", u"all"_s);
+        QMetaObject::invokeMethod(find(window, "receivedFilesScreen"), "confirmDelete",
+                                  Q_ARG(QVariant, store.files().constFirst().id()),
+                                  Q_ARG(QVariant, store.files().constFirst().name()));
+        wait(300);
+        shooter.shoot(u"received-delete-dialog"_s);
+        if (QObject *dialog = find(window, "deleteDialog")) {
+            QMetaObject::invokeMethod(dialog, "close");
+        }
+        QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
+        wait(300);
+    }
 
     // The transfer window and the mini card, from fixed records.
     const IncomingFileTransfer offer(u"t-1"_s, u"Quarterly report 2026.pdf"_s, 48'234'112, u"Pixel 8"_s,

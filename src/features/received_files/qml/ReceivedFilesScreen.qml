@@ -75,6 +75,12 @@ Item {
                         placeholderTextColor: AppTheme.colors.textMuted
                         Accessible.name: "Search"
                         onTextChanged: files.searchText = text
+                        AppLabel {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: search.text === "" && !search.activeFocus
+                            text: search.placeholderText
+                            color: AppTheme.colors.textMuted
+                        }
                     }
                 }
                 AppButton {
