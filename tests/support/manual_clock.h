@@ -47,8 +47,6 @@ public:
         _now = target;
     }
 
-    int pendingTimers() const { return static_cast<int>(_timers.size()); }
-
 private:
     struct Timer {
         QDateTime due;

@@ -17,6 +17,11 @@ QCoro::Task<> logFailure(QCoro::Task<> task, const QLoggingCategory &category, c
 
 } // namespace
 
+QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
+
 void runDetached(QCoro::Task<> task, const QLoggingCategory &category, const char *what)
 {
     logFailure(std::move(task), category, what);

@@ -239,14 +239,9 @@ QCoro::QmlTask PairingController::scanNearby()
 
 QCoro::QmlTask PairingController::connectNearby(const QVariant &device)
 {
-    if (!device.canConvert<NearbyDevice>()) {
-        return qmlTask(
-            []() -> QCoro::Task<> {
-                co_return;
-            }(),
-            lcPairing(), "connecting to a phone");
-    }
-    return qmlTask(connectToNearbyPhone(device.value<NearbyDevice>()), lcPairing(), "connecting to a phone");
+    return qmlTask(device.canConvert<NearbyDevice>() ? connectToNearbyPhone(device.value<NearbyDevice>())
+                                                     : nothingToDo(),
+                   lcPairing(), "connecting to a phone");
 }
 
 QCoro::QmlTask PairingController::openIncomingFolder()

@@ -281,51 +281,26 @@ QCoro::Task<> ReceivedFilesModel::openTask(QString id, QString path)
 QCoro::QmlTask ReceivedFilesModel::open(const QString &id)
 {
     const auto file = entry(id);
-    if (!file || file->savedPath().isEmpty()) {
-        return qmlTask(
-            []() -> QCoro::Task<> {
-                co_return;
-            }(),
-            lcTransfer(), "opening a file");
-    }
-    return qmlTask(openTask(id, file->savedPath()), lcTransfer(), "opening a file");
+    const bool found = file && !file->savedPath().isEmpty();
+    return qmlTask(found ? openTask(id, file->savedPath()) : nothingToDo(), lcTransfer(), "opening a file");
 }
 
 QCoro::QmlTask ReceivedFilesModel::reveal(const QString &id)
 {
     const auto file = entry(id);
-    if (!file || file->savedPath().isEmpty() || !_store) {
-        return qmlTask(
-            []() -> QCoro::Task<> {
-                co_return;
-            }(),
-            lcTransfer(), "showing a file");
-    }
-    return qmlTask(_store->saveFolderService().revealFile(file->savedPath()), lcTransfer(), "showing a file");
+    const bool found = file && !file->savedPath().isEmpty();
+    return qmlTask(found ? _store->saveFolderService().revealFile(file->savedPath()) : nothingToDo(),
+                   lcTransfer(), "showing a file");
 }
 
 QCoro::QmlTask ReceivedFilesModel::toggleFavorite(const QString &id)
 {
-    if (!_store) {
-        return qmlTask(
-            []() -> QCoro::Task<> {
-                co_return;
-            }(),
-            lcTransfer(), "marking a favourite");
-    }
-    return qmlTask(_store->toggleFavorite(id), lcTransfer(), "marking a favourite");
+    return qmlTask(_store ? _store->toggleFavorite(id) : nothingToDo(), lcTransfer(), "marking a favourite");
 }
 
 QCoro::QmlTask ReceivedFilesModel::remove(const QString &id)
 {
-    if (!_store) {
-        return qmlTask(
-            []() -> QCoro::Task<> {
-                co_return;
-            }(),
-            lcTransfer(), "deleting a file");
-    }
-    return qmlTask(_store->remove(id), lcTransfer(), "deleting a file");
+    return qmlTask(_store ? _store->remove(id) : nothingToDo(), lcTransfer(), "deleting a file");
 }
 
 QString ReceivedFilesModel::deleteQuestion(const QString &name)

@@ -65,7 +65,6 @@ public:
     const NearbyDeviceListModel &devices() const { return _devices; }
     bool isScanning() const { return _scanning; }
     const std::optional<QString> &nearbyMessage() const { return _nearbyMessage; }
-    void setNearbyMessage(std::optional<QString> message) { _nearbyMessage = std::move(message); }
     bool isConnecting() const { return _connectingNearby; }
     const std::optional<QString> &connectingMessage() const { return _connectingMessage; }
     bool isDiscoverable() const { return _responder.isListening(); }
