@@ -5,7 +5,7 @@ import Kestrelink
 Rectangle {
     id: chip
     objectName: "statusChip"
-    property string state: "disconnected"
+    property string connectionState: "disconnected"
     property string label: ""
     implicitWidth: row.implicitWidth + 20
     implicitHeight: 28
@@ -21,9 +21,9 @@ Rectangle {
         spacing: 6
         StatusDot {
             anchors.verticalCenter: parent.verticalCenter
-            color: chip.state === "connected" ? AppTheme.colors.success
-                 : chip.state === "connecting" ? AppTheme.colors.info
-                 : chip.state === "error" ? AppTheme.colors.danger
+            color: chip.connectionState === "connected" ? AppTheme.colors.success
+                 : chip.connectionState === "connecting" ? AppTheme.colors.info
+                 : chip.connectionState === "error" ? AppTheme.colors.danger
                  : AppTheme.colors.textDisabled
         }
         AppLabel {

@@ -19,57 +19,42 @@ AppCard {
         width: card.areaWidth
         spacing: 18
 
-        RowLayout {
+        // Icon, heading and supporting text; the chip and Disconnect beside them on the right, or
+        // under the heading when narrow. Placed by anchors and bindings rather than a layout: what
+        // moves depends on the card's own width, which a layout would only settle a pass later.
+        Item {
+            id: header
             Layout.fillWidth: true
-            spacing: 14
-            SoftIconWell { iconName: "wifi"; diameter: 40; iconSize: 20; Layout.alignment: Qt.AlignTop }
-            ColumnLayout {
-                Layout.fillWidth: true
+            implicitHeight: card.narrowHeader ? Math.max(well.height, texts.height + 10 + actions.height)
+                                              : Math.max(well.height, texts.height, actions.height, helpButton.height)
+            SoftIconWell { id: well; iconName: "wifi"; diameter: 40; iconSize: 20 }
+            Column {
+                id: texts
+                x: well.width + 14
+                width: (card.narrowHeader ? helpButton.x : actions.x) - 14 - x
                 spacing: 4
                 AppLabel {
                     objectName: "pairingHeading"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: card.connection.heading
                     style: AppTypography.headlineSmall
                 }
                 AppLabel {
                     objectName: "pairingSupportingText"
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: card.connection.supportingText
                     color: AppTheme.colors.textSecondary
                     wrapMode: Text.WordWrap
                     maximumLineCount: 4
                 }
             }
-            Loader {
-                active: !card.narrowHeader
-                visible: active
-                Layout.alignment: Qt.AlignTop
-                sourceComponent: connectionActions
-            }
-            AppIconButton {
-                objectName: "helpButton"
-                iconName: "help_outline"
-                tip: "How pairing works"
-                onClicked: card.help()
-                Layout.alignment: Qt.AlignTop
-            }
-        }
-
-        Loader {
-            active: card.narrowHeader
-            visible: active
-            Layout.leftMargin: 54
-            Layout.topMargin: -8
-            sourceComponent: connectionActions
-        }
-
-        Component {
-            id: connectionActions
             Row {
+                id: actions
+                x: card.narrowHeader ? texts.x : helpButton.x - 14 - width
+                y: card.narrowHeader ? texts.height + 10 : 0
                 spacing: 10
                 ConnectionStatusChip {
-                    state: card.connection.state
+                    connectionState: card.connection.state
                     label: card.connection.chipLabel
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -82,6 +67,14 @@ AppCard {
                     text: "Disconnect"
                     onClicked: PairingController.disconnectPhone()
                 }
+            }
+            AppIconButton {
+                id: helpButton
+                objectName: "helpButton"
+                anchors.right: parent.right
+                iconName: "help_outline"
+                tip: "How pairing works"
+                onClicked: card.help()
             }
         }
 
