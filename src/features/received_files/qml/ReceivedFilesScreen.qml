@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
 import QtQuick.Templates as T
+import QtQuick.Controls as Controls
 import Kestrelink
 import Kestrelink.ReceivedFiles
 import Kestrelink.Transfer
@@ -12,6 +13,8 @@ Item {
     objectName: "receivedFilesScreen"
     readonly property alias model: files
     readonly property bool narrow: width < 760
+    // The narrowest the table's columns get before it scrolls sideways.
+    readonly property real minimumTableWidth: 720
 
     ReceivedFilesModel {
         id: files
@@ -149,48 +152,66 @@ Item {
             border.color: AppTheme.colors.border
             clip: true
 
-            ColumnLayout {
+            // Below its minimum width the table keeps its columns readable and scrolls sideways.
+            Flickable {
+                id: tableArea
+                objectName: "tableArea"
                 anchors.fill: parent
                 anchors.margins: 1
-                spacing: 0
                 visible: files.count > 0
-
-                ReceivedFilesTableRow {
-                    objectName: "tableHeader"
-                    Layout.fillWidth: true
-                    header: true
-                    nameSortIcon: files.nameSortIcon
-                    receivedSortIcon: files.receivedSortIcon
-                    onNameClicked: files.clickName()
-                    onReceivedClicked: files.clickReceived()
+                clip: true
+                contentWidth: Math.max(width, screen.minimumTableWidth)
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                Controls.ScrollBar.horizontal: Controls.ScrollBar {
+                    objectName: "tableScrollBar"
+                    policy: tableArea.contentWidth > tableArea.width ? Controls.ScrollBar.AlwaysOn
+                                                                     : Controls.ScrollBar.AlwaysOff
                 }
-                Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
-                ListView {
-                    id: table
-                    objectName: "receivedTable"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    model: files
-                    boundsBehavior: Flickable.StopAtBounds
-                    delegate: ReceivedFilesTableRow {
-                        required property var model
-                        width: table.width
-                        index: model.index
-                        fileId: model.fileId
-                        name: model.name
-                        isNew: model.isNew
-                        isFavorite: model.isFavorite
-                        typeIcon: model.typeIcon
-                        typeLabel: model.typeLabel
-                        sizeText: model.sizeText
-                        receivedText: model.receivedText
-                        sourceDevice: model.sourceDevice
-                        preview: model.preview
-                        onOpen: (id) => files.open(id)
-                        onReveal: (id) => files.reveal(id)
-                        onToggleFavorite: (id) => files.toggleFavorite(id)
-                        onRemove: (id, name) => screen.confirmDelete(id, name)
+
+                ColumnLayout {
+                    width: tableArea.contentWidth
+                    height: tableArea.height
+                    spacing: 0
+
+                    ReceivedFilesTableRow {
+                        objectName: "tableHeader"
+                        Layout.fillWidth: true
+                        header: true
+                        nameSortIcon: files.nameSortIcon
+                        receivedSortIcon: files.receivedSortIcon
+                        onNameClicked: files.clickName()
+                        onReceivedClicked: files.clickReceived()
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
+                    ListView {
+                        id: table
+                        objectName: "receivedTable"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        model: files
+                        boundsBehavior: Flickable.StopAtBounds
+                        delegate: ReceivedFilesTableRow {
+                            required property var model
+                            width: table.width
+                            index: model.index
+                            fileId: model.fileId
+                            name: model.name
+                            isNew: model.isNew
+                            isFavorite: model.isFavorite
+                            typeIcon: model.typeIcon
+                            typeLabel: model.typeLabel
+                            sizeText: model.sizeText
+                            receivedText: model.receivedText
+                            sourceDevice: model.sourceDevice
+                            preview: model.preview
+                            onOpen: (id) => files.open(id)
+                            onReveal: (id) => files.reveal(id)
+                            onToggleFavorite: (id) => files.toggleFavorite(id)
+                            onRemove: (id, name) => screen.confirmDelete(id, name)
+                        }
                     }
                 }
             }
