@@ -3,6 +3,9 @@
 // nearby scans, and the controller is driven through its own operations. The transfer window and
 // mini card are shown with fixed transfer records.
 //
+// Every state is also checked for overlapping or off-window texts and controls; the faults are printed
+// and make the exit code 3. With --check instead of a folder it only checks.
+//
 // It starts the app's network services, so run it in a loopback-only namespace:
 //   tests/support/sandbox isolated build/dev/bin/screens docs/screens
 #include "app/app.h"
@@ -29,6 +32,7 @@
 #include <functional>
 
 #include "app/qml_plugins.h"
+#include "layout_inspector.h"
 
 using namespace kestrelink;
 using namespace Qt::StringLiterals;
@@ -107,6 +111,16 @@ public:
             for (const bool narrow : {false, true}) {
                 window->resize(narrow ? QSize(600, 900) : QSize(1180, 760));
                 wait(350);
+                const QString look =
+                    u"%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s, narrow ? u"narrow"_s : u"wide"_s);
+                const QStringList problems = LayoutInspector::problems(window);
+                for (const QString &problem : problems) {
+                    std::printf("%s: %s\n", qPrintable(look), qPrintable(problem));
+                }
+                faults += static_cast<int>(problems.size());
+                if (_folder.isEmpty()) {
+                    continue;
+                }
                 const QString file = u"%1/%2-%3-%4.png"_s.arg(_folder, name, dark ? u"dark"_s : u"light"_s,
                                                               narrow ? u"narrow"_s : u"wide"_s);
                 if (!window->grabWindow().save(file)) {
@@ -118,6 +132,8 @@ public:
         window->resize(1180, 760);
         std::printf("%s\n", qPrintable(name));
     }
+
+    int faults = 0;
 
 private:
     KestrelinkApp &_app;
@@ -142,7 +158,7 @@ QObject *find(QQuickWindow *window, const char *name)
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screens FOLDER   (inside tests/support/sandbox isolated)\n");
+        std::fprintf(stderr, "usage: screens FOLDER|--check   (inside tests/support/sandbox isolated)\n");
         return 2;
     }
     QTemporaryDir home;
@@ -154,8 +170,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Kestrelink"_s);
     QApplication::setApplicationVersion(u"1.4.2"_s);
     QApplication application(argc, argv);
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    QDir().mkpath(folder);
+    const bool checkOnly = qstrcmp(argv[1], "--check") == 0;
+    const QString folder = checkOnly ? QString() : QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    if (!checkOnly) {
+        QDir().mkpath(folder);
+    }
 
     // A few files already in the save folder, for the recent files panel.
     const QString saveFolder = home.path() + u"/Documents/Kestrelink"_s;
@@ -373,5 +392,6 @@ int main(int argc, char *argv[])
         }
     }
     window->close();
-    return 0;
+    std::printf("layout faults: %d\n", shooter.faults);
+    return shooter.faults == 0 ? 0 : 3;
 }

@@ -1,0 +1,173 @@
+#include "layout_inspector.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrelink {
+
+namespace {
+
+// Text boxes carry a little leading; a pixel of contact is not an overlap.
+constexpr qreal kTolerance = 1.5;
+// Nothing clips the window's top-level layers but the window itself.
+const QRectF kEverywhere(-1e6, -1e6, 2e6, 2e6);
+
+struct Shown {
+    QQuickItem *item = nullptr;
+    QQuickItem *layer = nullptr;
+    QRectF rect;
+};
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
+}
+
+bool isControl(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") ||
+           item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
+}
+
+// The part of a Text item that holds its glyphs, in its own coordinates: a label stretched across a
+// row only covers what its words take.
+QRectF textArea(const QQuickItem *item)
+{
+    QRectF area(0, 0, item->width(), item->height());
+    if (!item->inherits("QQuickText")) {
+        return area;
+    }
+    const qreal contentWidth = std::min(item->property("contentWidth").toReal(), item->width());
+    const qreal contentHeight = std::min(item->property("contentHeight").toReal(), item->height());
+    const int horizontal = item->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = item->property("verticalAlignment").toInt();
+    qreal x = 0;
+    if (horizontal & Qt::AlignRight) {
+        x = item->width() - contentWidth;
+    } else if (horizontal & Qt::AlignHCenter) {
+        x = (item->width() - contentWidth) / 2;
+    }
+    qreal y = 0;
+    if (vertical & Qt::AlignBottom) {
+        y = item->height() - contentHeight;
+    } else if (vertical & Qt::AlignVCenter) {
+        y = (item->height() - contentHeight) / 2;
+    }
+    return {x, y, contentWidth, contentHeight};
+}
+
+bool hasText(const QQuickItem *item)
+{
+    return !item->property("text").toString().trimmed().isEmpty() || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
+}
+
+class Walker {
+public:
+    explicit Walker(QQuickWindow *window) : _window(window) {}
+
+    void walk(QQuickItem *item, QQuickItem *layer, QRectF visibleArea, qreal opacity)
+    {
+        if (!item->isVisible() || item->opacity() * opacity <= 0.01) {
+            return;
+        }
+        opacity *= item->opacity();
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if ((isText(item) && hasText(item)) || isControl(item)) {
+            const QRectF area = isText(item) ? item->mapRectToScene(textArea(item)) : box;
+            const QRectF unclipped = area.intersected(visibleArea);
+            if (unclipped.width() > kTolerance && unclipped.height() > kTolerance) {
+                if (unclipped.left() < -kTolerance || unclipped.top() < -kTolerance ||
+                    unclipped.right() > _windowRect.right() + kTolerance ||
+                    unclipped.bottom() > _windowRect.bottom() + kTolerance) {
+                    _problems << u"outside the window: "_s + LayoutInspector::describe(item, unclipped);
+                }
+                _shown.push_back({item, layer, unclipped.intersected(_windowRect)});
+            }
+            // A control's own label and icon are part of it.
+            if (isControl(item)) {
+                return;
+            }
+        }
+        // Whatever is clipped or scrolled away by this item is not on screen.
+        if (item->clip() || item->inherits("QQuickFlickable")) {
+            visibleArea = visibleArea.intersected(box);
+        }
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            // A child raised over its siblings floats over them by design.
+            walk(child, child->z() > 0 ? child : layer, visibleArea, opacity);
+        }
+    }
+
+    QStringList finish()
+    {
+        for (std::size_t i = 0; i < _shown.size(); ++i) {
+            for (std::size_t j = i + 1; j < _shown.size(); ++j) {
+                const Shown &a = _shown[i];
+                const Shown &b = _shown[j];
+                if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item)) {
+                    continue;
+                }
+                const QRectF common = a.rect.intersected(b.rect);
+                if (common.width() > kTolerance && common.height() > kTolerance) {
+                    _problems << u"overlap: "_s + LayoutInspector::describe(a.item, a.rect) + u" and "_s +
+                                     LayoutInspector::describe(b.item, b.rect);
+                }
+            }
+        }
+        return _problems;
+    }
+
+private:
+    QQuickWindow *_window;
+    QRectF _windowRect{0, 0, static_cast<qreal>(_window->width()), static_cast<qreal>(_window->height())};
+    std::vector<Shown> _shown;
+    QStringList _problems;
+};
+
+} // namespace
+
+QStringList LayoutInspector::problems(QQuickWindow *window)
+{
+    Walker walker(window);
+    // Each top-level child of the window (the shell, the popup overlay, a full-window layer) is a
+    // layer of its own; inside the overlay, so is each popup.
+    const auto layers = window->contentItem()->childItems();
+    for (QQuickItem *layer : layers) {
+        if (layer->inherits("QQuickOverlay")) {
+            const auto popups = layer->childItems();
+            for (QQuickItem *popup : popups) {
+                walker.walk(popup, popup, kEverywhere, 1.0);
+            }
+        } else {
+            walker.walk(layer, layer, kEverywhere, 1.0);
+        }
+    }
+    return walker.finish();
+}
+
+QString LayoutInspector::describe(QQuickItem *item, const QRectF &rect)
+{
+    QString name = QString::fromLatin1(item->metaObject()->className());
+    name = name.section(u"_QML"_s, 0, 0);
+    if (!item->objectName().isEmpty()) {
+        name += u" \""_s + item->objectName() + u'"';
+    }
+    QString text = item->property("text").toString();
+    if (text.isEmpty()) {
+        text = item->property("accessibleName").toString();
+    }
+    if (!text.isEmpty()) {
+        name += u" '"_s + text.left(40) + u'\'';
+    }
+    return name + u" at %1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+} // namespace kestrelink
