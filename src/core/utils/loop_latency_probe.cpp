@@ -24,6 +24,7 @@ void LoopLatencyProbe::tick()
 {
     const qint64 now = _clock.elapsed();
     _worst = std::max(_worst, now - _expected);
+    _worstEver = std::max(_worstEver, _worst);
     _expected = now + kIntervalMs;
     if (_window.elapsed() >= 1000) {
         qCInfo(lcBench, "event loop worst lateness %lld ms", static_cast<long long>(_worst));

@@ -19,6 +19,9 @@ public:
 
     static bool isWanted();
 
+    // The worst lateness since the probe started, in milliseconds.
+    qint64 worstEver() const { return _worstEver; }
+
 private:
     void tick();
 
@@ -27,6 +30,7 @@ private:
     QElapsedTimer _window;
     qint64 _expected = 0;
     qint64 _worst = 0;
+    qint64 _worstEver = 0;
 };
 
 } // namespace kestrelink
