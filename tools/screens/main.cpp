@@ -326,6 +326,33 @@ int main(int argc, char *argv[])
         wait(300);
     }
 
+    // The Connection screen: as stored, with FTP switched on in the draft, and a refused save.
+    {
+        QMetaObject::invokeMethod(find(window, "nav_connection"), "tapped");
+        waitFor([&] { return find(window, "connectionScreen") != nullptr; });
+        wait(300);
+        shooter.shoot(u"connection"_s);
+        QObject *draft = find(window, "connectionScreen")->property("model").value<QObject *>();
+        draft->setProperty("ftpEnabled", true);
+        draft->setProperty("ftpPassword", u"correct horse"_s);
+        QMetaObject::invokeMethod(draft, "togglePasswordShown");
+        // Down to the FTP section.
+        auto *sections = find(window, "connectionScroll")->property("contentItem").value<QQuickItem *>();
+        const auto scrollToEnd = [sections] {
+            sections->setProperty(
+                "contentY", std::max(0.0, sections->property("contentHeight").toReal() - sections->height()));
+        };
+        QObject::connect(window, &QQuickWindow::widthChanged, sections, scrollToEnd);
+        scrollToEnd();
+        shooter.shoot(u"connection-ftp"_s);
+        draft->setProperty("ftpPassword", QString());
+        QMetaObject::invokeMethod(draft, "save");
+        waitFor([&] { return !draft->property("saving").toBool(); });
+        shooter.shoot(u"connection-refused"_s);
+        QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
+        wait(300);
+    }
+
     // The transfer window and the mini card, from fixed records.
     const IncomingFileTransfer offer(u"t-1"_s, u"Quarterly report 2026.pdf"_s, 48'234'112, u"Pixel 8"_s,
                                      u"192.168.1.30"_s, u"phone-1"_s, IncomingTransferPhase::awaitingAccept,

@@ -8,6 +8,8 @@ T.Button {
     property string variant: "filled"
     property string tone: ""
     property string iconName: ""
+    // An icon after the label (16), such as "open_in_new" for a link that leaves the app.
+    property string trailingIconName: ""
     property bool compact: false
 
     readonly property var c: AppTheme.colors
@@ -48,6 +50,13 @@ T.Button {
             color: control.contentColor
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
+        }
+        AppIcon {
+            visible: control.trailingIconName !== ""
+            name: control.trailingIconName
+            size: 16
+            color: control.contentColor
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 

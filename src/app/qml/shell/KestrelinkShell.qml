@@ -39,6 +39,7 @@ Item {
                 Layout.fillHeight: true
                 sourceComponent: shell.destination === "home" ? homeScreen
                                : shell.destination === "receivedFiles" ? receivedFilesScreen
+                               : shell.destination === "connection" ? connectionScreen
                                : placeholderScreen
             }
         }
@@ -59,6 +60,10 @@ Item {
     Component {
         id: receivedFilesScreen
         ReceivedFilesScreen {}
+    }
+    Component {
+        id: connectionScreen
+        ConnectionScreen { onMessage: (text) => shell.showMessage(text) }
     }
     Component {
         id: placeholderScreen

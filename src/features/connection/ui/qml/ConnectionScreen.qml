@@ -1,0 +1,294 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtQuick.Layouts
+import Kestrelink
+import Kestrelink.Connection
+import Kestrelink.Pairing
+
+// The connection settings as a draft: nothing changes until "Save changes" or "Reset to defaults".
+Item {
+    id: screen
+    objectName: "connectionScreen"
+    readonly property alias model: draft
+    signal message(string text)
+
+    ConnectionScreenModel {
+        id: draft
+        objectName: "connectionScreenModel"
+        pairing: PairingController
+        onMessage: (text) => screen.message(text)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 16
+
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            AppLabel { text: "Connection Settings"; style: AppTypography.headlineSmall; Layout.fillWidth: true }
+            AppLabel {
+                text: "Manage how your desktop connects with your phone."
+                color: AppTheme.colors.textSecondary
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+            }
+        }
+
+        Controls.ScrollView {
+            id: scroll
+            objectName: "connectionScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 12
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "computer"
+                    title: "This device"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Device display name"
+                        subtitle: "This name is shown on your phone."
+                        DenseTextField {
+                            objectName: "deviceNameField"
+                            width: 220
+                            placeholderText: "Device display name"
+                            text: draft.deviceName
+                            onTextEdited: draft.deviceName = text
+                        }
+                    }
+                }
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "wifi_tethering"
+                    title: "Discovery"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Visible on nearby devices"
+                        subtitle: "Allow nearby phones to find this PC."
+                        AppSwitch {
+                            objectName: "discoverySwitch"
+                            text: "Visible on nearby devices"
+                            checked: draft.discoveryVisible
+                            onToggled: draft.discoveryVisible = checked
+                        }
+                    }
+                }
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "public"
+                    title: "Network"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Preferred port"
+                        subtitle: "Port used for connections."
+                        DenseTextField {
+                            objectName: "preferredPortField"
+                            width: 120
+                            digitsOnly: true
+                            placeholderText: "Preferred port"
+                            text: draft.preferredPort
+                            onTextEdited: draft.preferredPort = text
+                        }
+                    }
+                }
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "lock"
+                    title: "Security & confirmations"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Require confirmation before accepting files"
+                        subtitle: "You'll be asked before any file is saved."
+                        AppSwitch {
+                            objectName: "confirmationSwitch"
+                            text: "Require confirmation before accepting files"
+                            checked: draft.requireConfirmation
+                            onToggled: draft.requireConfirmation = checked
+                        }
+                    }
+                }
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "dns"
+                    title: "FTP Server (Advanced)"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Enable FTP server"
+                        subtitle: "Allow advanced file transfers via FTP."
+                        AppSwitch {
+                            objectName: "ftpSwitch"
+                            text: "Enable FTP server"
+                            checked: draft.ftpEnabled
+                            onToggled: draft.ftpEnabled = checked
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        FieldLabel {
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            label: "Username"
+                            DenseTextField {
+                                objectName: "ftpUsernameField"
+                                Layout.fillWidth: true
+                                placeholderText: "Username"
+                                text: draft.ftpUsername
+                                onTextEdited: draft.ftpUsername = text
+                            }
+                        }
+                        FieldLabel {
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            label: "Password"
+                            DenseTextField {
+                                id: passwordField
+                                objectName: "ftpPasswordField"
+                                Layout.fillWidth: true
+                                placeholderText: "Password"
+                                echoMode: draft.obscurePassword ? TextInput.Password : TextInput.Normal
+                                text: draft.ftpPassword
+                                onTextEdited: draft.ftpPassword = text
+                                trailing: AppIconButton {
+                                    objectName: "passwordToggle"
+                                    implicitWidth: 32
+                                    implicitHeight: 32
+                                    iconSize: 18
+                                    iconName: draft.passwordToggleIcon
+                                    tip: draft.passwordToggleTip
+                                    onClicked: draft.togglePasswordShown()
+                                }
+                            }
+                        }
+                        FieldLabel {
+                            Layout.fillWidth: false
+                            Layout.preferredWidth: 110
+                            label: "Port"
+                            DenseTextField {
+                                objectName: "ftpPortField"
+                                Layout.fillWidth: true
+                                digitsOnly: true
+                                placeholderText: "Port"
+                                text: draft.ftpPort
+                                onTextEdited: draft.ftpPort = text
+                            }
+                        }
+                    }
+                    Rectangle {
+                        objectName: "ftpNotice"
+                        Layout.fillWidth: true
+                        implicitHeight: notice.implicitHeight + 20
+                        radius: 10
+                        color: Qt.rgba(AppTheme.colors.info.r, AppTheme.colors.info.g, AppTheme.colors.info.b, 0.08)
+                        border.width: 1
+                        border.color: Qt.rgba(AppTheme.colors.info.r, AppTheme.colors.info.g, AppTheme.colors.info.b, 0.25)
+                        RowLayout {
+                            id: notice
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            spacing: 8
+                            AppIcon { name: "info"; size: 18; color: AppTheme.colors.info; Layout.alignment: Qt.AlignTop }
+                            AppLabel {
+                                Layout.fillWidth: true
+                                text: "FTP is less secure than QR/pairing. Use only on trusted networks."
+                                style: AppTypography.small
+                                color: AppTheme.colors.info
+                                wrapMode: Text.WordWrap
+                                elide: Text.ElideNone
+                            }
+                        }
+                    }
+                }
+
+                SettingsSection {
+                    Layout.fillWidth: true
+                    iconName: "shield"
+                    title: "Firewall"
+                    LabeledControlRow {
+                        Layout.fillWidth: true
+                        title: "Allow Kestrelink through Windows Firewall"
+                        subtitle: "Make sure Kestrelink is allowed to receive connections."
+                        AppButton {
+                            objectName: "firewallButton"
+                            variant: "text"
+                            compact: true
+                            text: "Allow Kestrelink through Windows Firewall"
+                            trailingIconName: "open_in_new"
+                            width: Math.min(implicitWidth, parent ? parent.width : implicitWidth)
+                            onClicked: draft.openFirewall()
+                        }
+                    }
+                }
+
+                AppLabel {
+                    objectName: "saveError"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: draft.saveError
+                    style: AppTypography.small
+                    color: AppTheme.colors.danger
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideNone
+                }
+                AppLabel {
+                    objectName: "controllerError"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: draft.controllerError
+                    style: AppTypography.small
+                    color: AppTheme.colors.danger
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideNone
+                }
+            }
+        }
+
+        // Reset on the left, Save on the right; Save goes under Reset when both do not fit.
+        Item {
+            id: actions
+            Layout.fillWidth: true
+            readonly property bool stacked: width < resetButton.implicitWidth + saveButton.width + 24
+            implicitHeight: stacked ? resetButton.height + 10 + saveButton.height
+                                    : Math.max(resetButton.height, saveButton.height)
+            AppButton {
+                id: resetButton
+                objectName: "resetButton"
+                variant: "outlined"
+                iconName: "refresh"
+                text: "Reset to defaults"
+                enabled: !draft.saving
+                onClicked: draft.reset()
+            }
+            AppButton {
+                id: saveButton
+                objectName: "saveButton"
+                x: actions.width - width
+                y: actions.stacked ? resetButton.height + 10 : 0
+                text: draft.saving ? "" : "Save changes"
+                Accessible.name: "Save changes"
+                enabled: !draft.saving
+                width: Math.max(140, implicitWidth)
+                onClicked: draft.save()
+                Spinner {
+                    anchors.centerIn: parent
+                    visible: draft.saving
+                    width: 18
+                    height: 18
+                }
+            }
+        }
+    }
+}
