@@ -310,6 +310,60 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"closeTransferButton"_s));
         QTRY_VERIFY(!controller().incomingFile());
     }
+
+    void connectionScreen()
+    {
+        QVERIFY(click(_window, u"nav_connection"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"connectionScreen"_s)));
+        QTRY_COMPARE(findItem(_window, u"preferredPortField"_s)->property("text").toString(), u"5656"_s);
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        const auto field = [this](const char *name) {
+            return findItem(_window, QString::fromLatin1(name));
+        };
+        const auto text = [&](const char *name) {
+            return field(name)->property("text").toString();
+        };
+
+        // Letters do nothing in a port field, and a sixth digit is refused.
+        typeInto(_window, field("preferredPortField"), u"ab1234567"_s);
+        QCOMPARE(text("preferredPortField"), u"12345"_s);
+        typeInto(_window, field("deviceNameField"), u"Studio PC"_s);
+
+        // FTP on without a password: refused, with the reason under the sections; the switch stays on.
+        scrollIntoView(field("ftpSwitch"));
+        QVERIFY(click(_window, u"ftpSwitch"_s));
+        typeInto(_window, field("ftpPasswordField"), QString());
+        QVERIFY(click(_window, u"saveButton"_s));
+        QTRY_COMPARE(textOf(_window, u"saveError"_s), u"FTP password is required when FTP is enabled."_s);
+        QVERIFY(field("ftpSwitch")->property("checked").toBool());
+        QVERIFY(!controller().connectionSettings().ftpEnabled());
+
+        // The password is hidden until the eye is pressed.
+        typeInto(_window, field("ftpPasswordField"), u"pass word"_s);
+        QCOMPARE(field("ftpPasswordField")->property("echoMode").toInt(), 2); // TextInput.Password
+        QVERIFY(click(_window, u"passwordToggle"_s));
+        QCOMPARE(field("ftpPasswordField")->property("echoMode").toInt(), 0); // TextInput.Normal
+        QCOMPARE(field("passwordToggle")->property("tip").toString(), u"Hide password"_s);
+
+        QVERIFY(click(_window, u"saveButton"_s));
+        QTRY_COMPARE(textOf(_window, u"snackBarText"_s), u"Connection settings saved"_s);
+        QCOMPARE(textOf(_window, u"saveError"_s), QString());
+        const ConnectionSettings saved = controller().connectionSettings();
+        QCOMPARE(saved.preferredPort(), 12345);
+        QVERIFY(saved.ftpEnabled());
+        QCOMPARE(saved.ftpPassword(), u"pass word"_s);
+        QCOMPARE(controller().identity()->deviceName(), u"Studio PC"_s);
+
+        QVERIFY(click(_window, u"resetButton"_s));
+        QTRY_COMPARE(textOf(_window, u"snackBarText"_s), u"Connection settings reset to defaults"_s);
+        QTRY_COMPARE(text("preferredPortField"), u"5656"_s);
+        QVERIFY(!controller().connectionSettings().ftpEnabled());
+        QVERIFY(!field("ftpSwitch")->property("checked").toBool());
+
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
 };
 
 QTEST_MAIN(TestWindow)

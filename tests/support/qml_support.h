@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace testsupport {
 
 inline QQuickItem *findItem(QQuickWindow *window, const QString &name)
@@ -47,6 +49,39 @@ inline bool click(QQuickWindow *window, const QString &name)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
+}
+
+// Scrolls the nearest scrolling ancestor so that the item is in view, as the user would first.
+inline void scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *parent = item ? item->parentItem() : nullptr; parent; parent = parent->parentItem()) {
+        if (!parent->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto *content = parent->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal bottom = top + item->height();
+        const qreal contentY = parent->property("contentY").toReal();
+        const qreal maxY = std::max(0.0, parent->property("contentHeight").toReal() - parent->height());
+        if (top < contentY) {
+            parent->setProperty("contentY", std::clamp(top - 8, 0.0, maxY));
+        } else if (bottom > contentY + parent->height()) {
+            parent->setProperty("contentY", std::clamp(bottom + 8 - parent->height(), 0.0, maxY));
+        }
+        return;
+    }
+}
+
+// Gives the field the keyboard focus and replaces its text by typing, as the user does.
+inline void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text)
+{
+    scrollIntoView(field);
+    field->forceActiveFocus(Qt::MouseFocusReason);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    for (const QChar character : text) {
+        QTest::keyClick(window, character.toLatin1());
+    }
 }
 
 } // namespace testsupport

@@ -54,8 +54,9 @@ private Q_SLOTS:
 
     void fillsFromTheControllerUntilTheIdentityIsKnown()
     {
-        writeAll(file(u"connection_settings.json"_s),
-                 R"({"preferredPort": 0, "discoveryVisible": false, "ftpUsername": "alice", "ftpPort": 2200})");
+        writeAll(
+            file(u"connection_settings.json"_s),
+            R"({"preferredPort": 0, "discoveryVisible": false, "ftpUsername": "alice", "ftpPort": 2200})");
         PairingController &controller = make();
         ConnectionScreenModel draft;
         draft.setPairing(&controller);
@@ -91,12 +92,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownFtpPort");
 
         QTest::newRow("an empty port field stores the default")
-            << u"Studio PC"_s << QString() << false << QString() << u""_s << QString() << u"5656"_s << u"2121"_s;
+            << u"Studio PC"_s << QString() << false << QString() << u""_s << QString() << u"5656"_s
+            << u"2121"_s;
         QTest::newRow("a port out of range stores the default")
             << u"Studio PC"_s << u"0"_s << false << QString() << u"99999"_s << QString() << u"5656"_s
             << u"2121"_s;
-        QTest::newRow("no display name") << u"  "_s << u"5656"_s << false << QString() << u"2121"_s
-                                         << u"Device display name cannot be empty."_s << u"5656"_s << u"2121"_s;
+        QTest::newRow("no display name")
+            << u"  "_s << u"5656"_s << false << QString() << u"2121"_s
+            << u"Device display name cannot be empty."_s << u"5656"_s << u"2121"_s;
         QTest::newRow("FTP without a password")
             << u"Studio PC"_s << u"5656"_s << true << QString() << u"2121"_s
             << u"FTP password is required when FTP is enabled."_s << u"5656"_s << u"2121"_s;
