@@ -257,6 +257,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(_dir->path(), path(u"escape"_s)));
         QVERIFY(QFile::link(_canary, path(u"leak.txt"_s)));
         QVERIFY(QFile::link(_dir->filePath(u"nothing-here"_s), path(u"dangling"_s)));
+        // A link that stays inside: read through, never written through.
+        QVERIFY(QFile::link(path(u"file.txt"_s), path(u"alias.txt"_s)));
     }
     void cleanup()
     {
@@ -508,7 +510,8 @@ private Q_SLOTS:
         }
         for (const QByteArray &way :
              {QByteArray("../new.txt"), QByteArray("escape/new.txt"), QByteArray("escape/made/new.txt"),
-              QByteArray("leak.txt"), QByteArray("dangling"), QByteArray("/OUTSIDE/new.txt")}) {
+              QByteArray("leak.txt"), QByteArray("dangling"), QByteArray("alias.txt"),
+              QByteArray("/OUTSIDE/new.txt")}) {
             QTest::newRow(("STOR " + way).constData()) << "STOR " + way << u"553 Invalid path."_s;
         }
     }
@@ -529,6 +532,9 @@ private Q_SLOTS:
         QCOMPARE(readToEnd(*data), QByteArray("hello"));
         QVERIFY(QFileInfo(path(u"leak.txt"_s)).isSymLink());
         QVERIFY(QFileInfo(path(u"dangling"_s)).isSymLink());
+        QVERIFY(QFileInfo(path(u"alias.txt"_s)).isSymLink());
+        QCOMPARE(readAll(path(u"file.txt"_s)), QByteArray("hello"));
+        QCOMPARE(client.command("SIZE alias.txt"), u"213 5"_s);
     }
 
     // ---- data connections ----------------------------------------------------------------------
@@ -623,7 +629,8 @@ private Q_SLOTS:
         QCOMPARE(client.transfer("LIST -la"), u"150 Opening data connection.\n226 Transfer complete."_s);
         const QString folderSize = QString::number(QFileInfo(path(u"sub"_s)).size());
         // The links that lead out are named but not followed: no size or type from outside.
-        QCOMPARE(QString::fromUtf8(readToEnd(*data)), u"-rw-r--r-- 1 owner group 0 Jan 01 00:00 dangling\n"
+        QCOMPARE(QString::fromUtf8(readToEnd(*data)), u"-rw-r--r-- 1 owner group 5 Jan 01 00:00 alias.txt\n"
+                                                      "-rw-r--r-- 1 owner group 0 Jan 01 00:00 dangling\n"
                                                       "-rw-r--r-- 1 owner group 0 Jan 01 00:00 escape\n"
                                                       "-rw-r--r-- 1 owner group 5 Jan 01 00:00 file.txt\n"
                                                       "-rw-r--r-- 1 owner group 0 Jan 01 00:00 leak.txt\n"
