@@ -459,7 +459,6 @@ QCoro::Task<> FtpSession::_sendFile(QTcpSocket &data, SocketWaiter &waiter, cons
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw IoError(file.errorString());
     }
-    QByteArray chunk(kDataChunk, Qt::Uninitialized);
     while (true) {
         while (data.bytesToWrite() >= kMaxUnsentBytes && isOpen(data)) {
             co_await waiter.wait(kUntilWoken);
@@ -467,14 +466,15 @@ QCoro::Task<> FtpSession::_sendFile(QTcpSocket &data, SocketWaiter &waiter, cons
         if (!isOpen(data)) {
             throw SocketError(u"data connection lost: "_s + data.errorString());
         }
-        const qint64 got = file.read(chunk.data(), kDataChunk);
-        if (got < 0) {
+        // A chunk of its own each time: the socket keeps it as it is rather than copying it.
+        const QByteArray chunk = file.read(kDataChunk);
+        if (file.error() != QFileDevice::NoError) {
             throw IoError(file.errorString());
         }
-        if (got == 0) {
+        if (chunk.isEmpty()) {
             break;
         }
-        data.write(chunk.constData(), got);
+        data.write(chunk);
     }
 }
 
@@ -492,11 +492,10 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
         throw IoError(file.errorString());
     }
     data.setReadBufferSize(kDataChunk);
-    QByteArray chunk(kDataChunk, Qt::Uninitialized);
     while (true) {
         if (data.bytesAvailable() > 0) {
-            const qint64 got = data.read(chunk.data(), kDataChunk);
-            if (got > 0 && file.write(chunk.constData(), got) != got) {
+            const QByteArray chunk = data.read(kDataChunk);
+            if (file.write(chunk) != chunk.size()) {
                 throw IoError(file.errorString());
             }
             continue;
