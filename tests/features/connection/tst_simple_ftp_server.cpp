@@ -2,6 +2,7 @@
 // the root folder, the defences against password guessing, data connection theft and endless lines,
 // and real clients (Python's ftplib, curl) in passive and active mode.
 #include "core/networking/socket_error.h"
+#include "core/utils/logging.h"
 #include "features/connection/ftp_test_client.h"
 #include "features/connection/services/simple_ftp_server.h"
 #include "support/test_support.h"
@@ -239,6 +240,39 @@ private Q_SLOTS:
         }
         QCOMPARE(next.command("USER kestrelink"), u"331 Password required."_s);
         QCOMPARE(next.command("PASS " + kPassword.toUtf8()), u"230 Login successful."_s);
+    }
+
+    void passwordNeverReachesTheLog()
+    {
+        // Everything the FTP category writes while a client logs in, wrongly and then rightly.
+        static QStringList lines;
+        lines.clear();
+        struct Capture {
+            QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext &, const QString &text) { lines << text; });
+            // Whatever the logging rules say (the tests run with debug lines off).
+            static QLoggingCategory &category() { return const_cast<QLoggingCategory &>(lcFtp()); }
+            Capture() { category().setEnabled(QtDebugMsg, true); }
+            ~Capture()
+            {
+                category().setEnabled(QtDebugMsg, false);
+                qInstallMessageHandler(previous);
+            }
+        };
+        {
+            Capture capture;
+            startServer();
+            FtpClient client;
+            connectGreeted(client);
+            QCOMPARE(client.command("USER kestrelink"), u"331 Password required."_s);
+            QCOMPARE(client.command("pass wrong-guess"), u"530 Login incorrect."_s);
+            QCOMPARE(client.command("USER kestrelink"), u"331 Password required."_s);
+            QCOMPARE(client.command("PASS " + kPassword.toUtf8()), u"230 Login successful."_s);
+        }
+        const QString log = lines.join(u'\n');
+        QCOMPARE(log.count(u"ftp << PASS"_s), 2);
+        QVERIFY(!log.contains(u"wrong-guess"_s));
+        QVERIFY(!log.contains(kPassword));
     }
 
     // ---- command lines -------------------------------------------------------------------------
