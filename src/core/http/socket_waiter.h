@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <chrono>
@@ -10,23 +11,29 @@
 namespace kestrelink {
 
 // Wakes a coroutine that waits on a socket when anything happens to it: data arrived, bytes were
-// written, it disconnected, failed or changed state; or when the time is up. One waiter per socket,
-// owned by the coroutine. However many of these happen at once, the coroutine is resumed once, from
-// the event loop rather than from inside the socket's own signal, and never after the waiter is gone.
+// written, it disconnected, failed or changed state (for a listener: a connection arrived or accepting
+// failed); or when the time is up. One waiter per socket, owned by the coroutine. However many of these
+// happen at once, the coroutine is resumed once, from the event loop rather than from inside the socket's own
+// signal, and never after the waiter is gone.
 class SocketWaiter : public QObject {
     Q_OBJECT
 
 public:
-    explicit SocketWaiter(QAbstractSocket *socket)
+    explicit SocketWaiter(QAbstractSocket *socket) : SocketWaiter()
     {
-        _timer.setSingleShot(true);
-        connect(&_timer, &QTimer::timeout, this, &SocketWaiter::wake);
         connect(socket, &QIODevice::readyRead, this, &SocketWaiter::wake);
         connect(socket, &QIODevice::bytesWritten, this, &SocketWaiter::wake);
         connect(socket, &QAbstractSocket::disconnected, this, &SocketWaiter::wake);
         connect(socket, &QAbstractSocket::errorOccurred, this, &SocketWaiter::wake);
         connect(socket, &QAbstractSocket::stateChanged, this, &SocketWaiter::wake);
         connect(socket, &QObject::destroyed, this, &SocketWaiter::wake);
+    }
+
+    explicit SocketWaiter(QTcpServer *listener) : SocketWaiter()
+    {
+        connect(listener, &QTcpServer::newConnection, this, &SocketWaiter::wake);
+        connect(listener, &QTcpServer::acceptError, this, &SocketWaiter::wake);
+        connect(listener, &QObject::destroyed, this, &SocketWaiter::wake);
     }
 
     struct Awaiter {
@@ -45,6 +52,12 @@ public:
     Awaiter wait(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
 
 private:
+    SocketWaiter()
+    {
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, &SocketWaiter::wake);
+    }
+
     void wake()
     {
         if (!_waiting || _wakePosted) {

@@ -15,5 +15,6 @@ Q_LOGGING_CATEGORY(lcPairing, "kestrelink.pairing", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcConnection, "kestrelink.connection", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcHttp, "kestrelink.http", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcTransfer, "kestrelink.transfer", KESTRELINK_LOG_LEVEL)
+Q_LOGGING_CATEGORY(lcFtp, "kestrelink.ftp", KESTRELINK_LOG_LEVEL)
 
 Q_LOGGING_CATEGORY(lcBench, "kestrelink.bench", QtWarningMsg)
