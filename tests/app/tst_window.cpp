@@ -3,6 +3,7 @@
 // in its dialog, and an incoming transfer accepted, minimised, expanded and declined.
 #include "app/app.h"
 #include "features/pairing/pairing_controller.h"
+#include "support/curl_ftp.h"
 #include "support/qml_support.h"
 #include "support/test_support.h"
 
@@ -354,6 +355,27 @@ private Q_SLOTS:
         QVERIFY(saved.ftpEnabled());
         QCOMPARE(saved.ftpPassword(), u"pass word"_s);
         QCOMPARE(controller().identity()->deviceName(), u"Studio PC"_s);
+        // The application now serves its save folder over FTP.
+        QVERIFY(ftpListing(2121, u"kestrelink"_s, u"pass word"_s).has_value());
+
+        // Another FTP port: the server moves there.
+        const int moved = freePort();
+        typeInto(_window, field("ftpPortField"), QString::number(moved));
+        QVERIFY(click(_window, u"saveButton"_s));
+        QTRY_VERIFY(controller().connectionSettings().ftpPort() == moved);
+        QTRY_VERIFY(ftpListing(moved, u"kestrelink"_s, u"pass word"_s).has_value());
+        QVERIFY(!ftpListing(2121, u"kestrelink"_s, u"pass word"_s).has_value());
+
+        // A port another program holds: the reason is shown and the settings stay as they were.
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
+        typeInto(_window, field("ftpPortField"), QString::number(squatter.serverPort()));
+        QVERIFY(click(_window, u"saveButton"_s));
+        QTRY_VERIFY(textOf(_window, u"saveError"_s).startsWith(u"Could not apply settings: "_s));
+        QVERIFY(textOf(_window, u"controllerError"_s).isEmpty() ||
+                textOf(_window, u"controllerError"_s).startsWith(u"FTP could not listen on port"_s));
+        QCOMPARE(controller().connectionSettings().ftpPort(), moved);
+        QVERIFY(ftpListing(moved, u"kestrelink"_s, u"pass word"_s).has_value());
 
         QVERIFY(click(_window, u"resetButton"_s));
         QTRY_COMPARE(textOf(_window, u"snackBarText"_s), u"Connection settings reset to defaults"_s);

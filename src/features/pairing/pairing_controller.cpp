@@ -26,7 +26,7 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
       _connectedDeviceStore(environment.supportDirectory),
       _settingsStore(_secrets, environment.supportDirectory), _addressResolver(environment.interfaces),
-      _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService),
+      _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService), _ftp(saveFolderService),
       _nearby(*this, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
       _transfers(receivedFilesStore, saveFolderService, _clock)
 {
@@ -166,6 +166,7 @@ void PairingController::dispose()
     _ticking = false;
     _nearby.dispose();
     _apiServer.stop();
+    _ftp.stop();
     QObject::disconnect(this, &PairingController::changed, nullptr, nullptr);
 }
 
@@ -185,8 +186,19 @@ QCoro::Task<> PairingController::applyFtpServerQuietly()
 
 QCoro::Task<> PairingController::applyFtpServer()
 {
-    // The FTP server arrives with its own feature; until then there is nothing to start or stop.
-    co_return;
+    QPointer<PairingController> self(this);
+    const int port = _ftpPort;
+    try {
+        co_await _ftp.apply(_ftpEnabled, _ftpUsername, _ftpPassword, port);
+    } catch (const SocketError &error) {
+        if (self) {
+            _errorMessage =
+                u"FTP could not listen on port %1. Choose another port or free the existing one. (%2)"_s
+                    .arg(port)
+                    .arg(error.message());
+        }
+        throw;
+    }
 }
 
 QCoro::Task<> PairingController::restorePairedPhone()

@@ -8,6 +8,7 @@
 #include "core/security/secret_store.h"
 #include "core/utils/clock.h"
 #include "features/connection/services/connection_settings_store.h"
+#include "features/connection/services/ftp_server_switch.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
 #include "features/pairing/models/nearby_device.h"
@@ -193,6 +194,7 @@ public:
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
     bool isServerListening() const { return _apiServer.isListening(); }
+    const SimpleFtpServer &ftpServer() const { return _ftp.server(); }
 
     const std::optional<DesktopIdentity> &identity() const { return _identity; }
     const std::optional<ConnectedDevice> &connectedDevice() const { return _connectedDevice; }
@@ -314,6 +316,7 @@ private:
     ReceivedFilesStore &_receivedFilesStore;
     SaveFolderService &_saveFolderService;
     PairingHttpServer _apiServer;
+    FtpServerSwitch _ftp;
     PairingSessionFactory _sessionFactory;
     PairingRequestValidator _validator;
     NearbyPairing _nearby;
