@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "app/qml_plugins.h"
 
@@ -42,12 +43,13 @@ void wait(int ms)
 
 template <typename T> void finish(QCoro::Task<T> &&task)
 {
-    bool done = false;
-    auto runner = [](QCoro::Task<T> inner, bool &flag) -> QCoro::Task<> {
+    // The flag outlives this function: a task that overruns the wait still has somewhere to write.
+    auto done = std::make_shared<bool>(false);
+    auto runner = [](QCoro::Task<T> inner, std::shared_ptr<bool> flag) -> QCoro::Task<> {
         co_await std::move(inner);
-        flag = true;
+        *flag = true;
     }(std::move(task), done);
-    for (int i = 0; i < 600 && !done; ++i) {
+    for (int i = 0; i < 600 && !*done; ++i) {
         wait(10);
     }
 }

@@ -21,7 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kWaitMs = 5000;
-}
+// A save writes the settings file and asks the keychain, which may take a while to say it is missing.
+constexpr int kSaveMs = 20000;
+} // namespace
 
 // Records the files that the platform is asked to open.
 class OpenedFiles : public QObject {
@@ -336,7 +338,8 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"ftpSwitch"_s));
         typeInto(_window, field("ftpPasswordField"), QString());
         QVERIFY(click(_window, u"saveButton"_s));
-        QTRY_COMPARE(textOf(_window, u"saveError"_s), u"FTP password is required when FTP is enabled."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"saveError"_s),
+                                  u"FTP password is required when FTP is enabled."_s, kSaveMs);
         QVERIFY(field("ftpSwitch")->property("checked").toBool());
         QVERIFY(!controller().connectionSettings().ftpEnabled());
 
@@ -348,7 +351,8 @@ private Q_SLOTS:
         QCOMPARE(field("passwordToggle")->property("tip").toString(), u"Hide password"_s);
 
         QVERIFY(click(_window, u"saveButton"_s));
-        QTRY_COMPARE(textOf(_window, u"snackBarText"_s), u"Connection settings saved"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Connection settings saved"_s,
+                                  kSaveMs);
         QCOMPARE(textOf(_window, u"saveError"_s), QString());
         const ConnectionSettings saved = controller().connectionSettings();
         QCOMPARE(saved.preferredPort(), 12345);
@@ -362,7 +366,7 @@ private Q_SLOTS:
         const int moved = freePort();
         typeInto(_window, field("ftpPortField"), QString::number(moved));
         QVERIFY(click(_window, u"saveButton"_s));
-        QTRY_VERIFY(controller().connectionSettings().ftpPort() == moved);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().connectionSettings().ftpPort() == moved, kSaveMs);
         QTRY_VERIFY(ftpListing(moved, u"kestrelink"_s, u"pass word"_s).has_value());
         QVERIFY(!ftpListing(2121, u"kestrelink"_s, u"pass word"_s).has_value());
 
@@ -371,14 +375,16 @@ private Q_SLOTS:
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
         typeInto(_window, field("ftpPortField"), QString::number(squatter.serverPort()));
         QVERIFY(click(_window, u"saveButton"_s));
-        QTRY_VERIFY(textOf(_window, u"saveError"_s).startsWith(u"Could not apply settings: "_s));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(_window, u"saveError"_s).startsWith(u"Could not apply settings: "_s),
+                                 kSaveMs);
         QVERIFY(textOf(_window, u"controllerError"_s).isEmpty() ||
                 textOf(_window, u"controllerError"_s).startsWith(u"FTP could not listen on port"_s));
         QCOMPARE(controller().connectionSettings().ftpPort(), moved);
         QVERIFY(ftpListing(moved, u"kestrelink"_s, u"pass word"_s).has_value());
 
         QVERIFY(click(_window, u"resetButton"_s));
-        QTRY_COMPARE(textOf(_window, u"snackBarText"_s), u"Connection settings reset to defaults"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s),
+                                  u"Connection settings reset to defaults"_s, kSaveMs);
         QTRY_COMPARE(text("preferredPortField"), u"5656"_s);
         QVERIFY(!controller().connectionSettings().ftpEnabled());
         QVERIFY(!field("ftpSwitch")->property("checked").toBool());

@@ -39,7 +39,7 @@ inline std::optional<QStringList> ftpListing(int port, const QString &user = u"k
     if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0) {
         return std::nullopt;
     }
-    QStringList names = QString::fromUtf8(curl.readAllStandardOutput()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QStringList names = QString::fromUtf8(curl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (QString &name : names) {
         name = name.trimmed();
     }

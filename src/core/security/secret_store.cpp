@@ -46,6 +46,9 @@ void SecretStore::noteUnavailable(const QString &reason)
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 {
+    if (_keychainUnavailable) {
+        co_return _memory.contains(key) ? std::optional(_memory.value(key)) : std::nullopt;
+    }
     auto *job = new QKeychain::ReadPasswordJob(_service, this);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -69,6 +72,14 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
 
 QCoro::Task<> SecretStore::write(QString key, QString secret)
 {
+    if (_keychainUnavailable) {
+        if (secret.isEmpty()) {
+            _memory.remove(key);
+        } else {
+            _memory.insert(key, secret);
+        }
+        co_return;
+    }
     QKeychain::Job *job = nullptr;
     if (secret.isEmpty()) {
         auto *remove = new QKeychain::DeletePasswordJob(_service, this);

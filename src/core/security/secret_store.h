@@ -11,8 +11,9 @@
 namespace kestrelink {
 
 // Secrets in the system keychain (Secret Service on Linux) under the service "Kestrelink". When no
-// keychain answers, a secret lives in this object's memory for the rest of the run and is never
-// written anywhere in the clear.
+// keychain answers, secrets live in this object's memory for the rest of the run and are never
+// written anywhere in the clear; the keychain is then not asked again in this run, so that a save
+// does not wait on a keychain that is known to be missing.
 class SecretStore : public QObject {
     Q_OBJECT
 

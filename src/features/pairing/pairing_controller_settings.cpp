@@ -133,7 +133,11 @@ QCoro::Task<> PairingController::resetConnectionSettingsToDefaults()
     QPointer<PairingController> self(this);
     QString name = u"Kestrelink Desktop"_s;
     try {
-        _identity = co_await _identityStore.updateDeviceName(QString());
+        auto identity = co_await _identityStore.updateDeviceName(QString());
+        if (!self) {
+            co_return;
+        }
+        _identity = std::move(identity);
         name = _identity->deviceName();
     } catch (const IoError &error) {
         qCDebug(lcPairing) << "display name not reset:" << error.message();

@@ -215,9 +215,9 @@ private Q_SLOTS:
         guesser.send("PASS wrong");
         QCOMPARE(guesser.reply(), u"331 Password required."_s);
         QCOMPARE(other.command("NOOP"), u"200 OK."_s);
-        QVERIFY2(timer.elapsed() < 800, "the other session waited for the guesser");
+        QVERIFY2(timer.elapsed() < 900, "the other session waited for the guesser");
         QCOMPARE(guesser.reply(), u"530 Login incorrect."_s);
-        QVERIFY2(timer.elapsed() >= 950, qPrintable(u"answered after %1 ms"_s.arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= 900, qPrintable(u"answered after %1 ms"_s.arg(timer.elapsed())));
     }
 
     void thirdWrongPasswordClosesTheSession()

@@ -37,7 +37,8 @@ private Q_SLOTS:
         QCOMPARE(_controller->ftpServer().port(), std::optional<int>(port));
         // The save folder was created for it, and what it holds is what the client sees.
         writeAll(QDir(file(u"inbox"_s)).filePath(u"scan.pdf"_s), "pdf");
-        QCOMPARE(ftpListing(port), std::optional<QStringList>(QStringList{u"scan.pdf"_s}));
+        writeAll(QDir(file(u"inbox"_s)).filePath(u"photo.jpg"_s), "jpg");
+        QCOMPARE(ftpListing(port), std::optional<QStringList>(QStringList{u"photo.jpg"_s, u"scan.pdf"_s}));
         QCOMPARE(ftpListing(port, u"kestrelink"_s, u"wrong"_s), std::nullopt);
     }
 

@@ -8,11 +8,16 @@ namespace kestrelink {
 
 QCoro::Task<> FtpServerSwitch::apply(bool enabled, QString username, QString password, int port)
 {
+    const std::shared_ptr<quint64> applies = _applies;
+    const quint64 mine = ++*applies;
     if (!enabled || password.isEmpty()) {
         co_await _server.stop();
         co_return;
     }
     const QString root = co_await _saveFolder.ensureDefaultSaveFolder();
+    if (applies.use_count() == 1 || *applies != mine) {
+        co_return;
+    }
     try {
         co_await _server.start(std::move(username), std::move(password), port, root);
     } catch (const SocketError &error) {

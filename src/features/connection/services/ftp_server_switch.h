@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
+
 namespace kestrelink {
 
 // Turns the FTP server on and off from the connection settings: on, over the save folder (created
@@ -25,6 +27,9 @@ public:
 private:
     SaveFolderService &_saveFolder;
     SimpleFtpServer _server;
+    // Counts the applies: one that waited while a newer one began, or while the switch went away,
+    // leaves the server alone.
+    std::shared_ptr<quint64> _applies = std::make_shared<quint64>(0);
 };
 
 } // namespace kestrelink

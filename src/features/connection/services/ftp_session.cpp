@@ -221,7 +221,9 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
     const qsizetype blank = line.indexOf(u' ');
     const QString command = (blank < 0 ? line : line.left(blank)).toUpper();
     const QString argument = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
-    qCDebug(lcFtp).noquote() << u"ftp << "_s + (command == u"PASS"_s ? u"PASS ****"_s : line);
+    // Whatever a client puts around it, a line that carries a password never reaches the log.
+    const bool carriesPassword = line.trimmed().left(4).compare(u"PASS"_s, Qt::CaseInsensitive) == 0;
+    qCDebug(lcFtp).noquote() << u"ftp << "_s + (carriesPassword ? u"PASS ****"_s : line);
 
     if (command == u"USER"_s) {
         _givenUser = argument;
@@ -505,6 +507,10 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
         }
         co_await waiter.wait(kUntilWoken);
     }
+    // A session closed meanwhile (the server stopped) cut the upload short: not a complete file.
+    if (_closed) {
+        throw SocketError(u"session closed during the upload"_s);
+    }
     if (data.error() != QAbstractSocket::RemoteHostClosedError &&
         data.error() != QAbstractSocket::UnknownSocketError) {
         throw SocketError(u"data connection lost: "_s + data.errorString());
@@ -517,6 +523,10 @@ QByteArray FtpSession::_listing(bool detailed) const
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QString text;
     for (const QFileInfo &entry : entries) {
+        // A name with a line break would read as more than one entry; it cannot be listed faithfully.
+        if (entry.fileName().contains(u'\n') || entry.fileName().contains(u'\r')) {
+            continue;
+        }
         if (detailed) {
             // A link that leads out of the root is named, never followed.
             const bool followed = !entry.isSymLink() || _isInsideRoot(entry.absoluteFilePath());

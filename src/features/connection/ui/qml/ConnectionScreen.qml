@@ -277,10 +277,11 @@ Item {
                 objectName: "saveButton"
                 x: actions.width - width
                 y: actions.stacked ? resetButton.height + 10 : 0
-                text: draft.saving ? "" : "Save changes"
-                Accessible.name: "Save changes"
+                text: "Save changes"
                 enabled: !draft.saving
                 width: Math.max(140, implicitWidth)
+                // While saving, the spinner stands where the label was; the button keeps its size.
+                contentItem.opacity: draft.saving ? 0 : 1
                 onClicked: draft.save()
                 Spinner {
                     anchors.centerIn: parent
