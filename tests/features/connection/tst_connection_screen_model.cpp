@@ -152,6 +152,8 @@ private Q_SLOTS:
         draft.setPairing(&controller);
         QSignalSpy messages(&draft, &ConnectionScreenModel::message);
         draft.setDeviceName(u"First"_s);
+        // A new password goes to the keychain, which answers later: the save is still running.
+        draft.setFtpPassword(u"first secret"_s);
         auto first = draft.saveDraft();
         QVERIFY(draft.saving());
         draft.setDeviceName(u"Second"_s);

@@ -19,6 +19,8 @@ QCoro::Task<ConnectionSettings> FileConnectionSettingsStore::load() const
 {
     const auto json = jsonfile::readObject(filePath());
     if (!json) {
+        // Never saved: nothing of ours is in the keychain either.
+        _storedPassword = QString();
         co_return ConnectionSettings();
     }
     const auto settings = ConnectionSettings::fromJson(*json);
@@ -28,13 +30,19 @@ QCoro::Task<ConnectionSettings> FileConnectionSettingsStore::load() const
     // The keychain's copy wins; a clear password from an older file is used until the next save
     // moves it there.
     const auto protectedPassword = co_await _secrets.read(kFtpPasswordKey);
+    if (!_secrets.keychainUnavailable()) {
+        _storedPassword = protectedPassword.value_or(QString());
+    }
     co_return protectedPassword ? settings->copyWith({}, {}, {}, {}, {}, {}, *protectedPassword) : *settings;
 }
 
 QCoro::Task<> FileConnectionSettingsStore::save(ConnectionSettings settings) const
 {
     const QString path = filePath();
-    co_await _secrets.write(kFtpPasswordKey, settings.ftpPassword());
+    if (_storedPassword != settings.ftpPassword()) {
+        co_await _secrets.write(kFtpPasswordKey, settings.ftpPassword());
+        _storedPassword = settings.ftpPassword();
+    }
     jsonfile::write(path, settings.toJson());
 }
 

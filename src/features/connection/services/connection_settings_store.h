@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 namespace kestrelink {
 
 // connection_settings.json, with the FTP password kept in the keychain rather than in the file.
@@ -27,6 +29,9 @@ private:
     QString filePath() const;
 
     SecretStore &_secrets;
+    // The password the keychain holds as far as this store knows (empty: none), so that a save that
+    // does not change it does not ask the keychain again; unknown until the first load or save.
+    mutable std::optional<QString> _storedPassword;
     SupportDirectoryProvider _directory;
 };
 
