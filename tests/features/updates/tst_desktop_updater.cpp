@@ -305,16 +305,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("withSize");
         QTest::addColumn<bool>("progressKnown");
-        QTest::newRow("size in the feed") << QString() << true << true;
-        QTest::newRow("size from the answer") << QString() << false << true;
-        QTest::newRow("no size anywhere") << u"?nolength"_s << false << false;
+        QTest::addColumn<bool>("upperCaseDigest");
+        QTest::newRow("size in the feed") << QString() << true << true << false;
+        QTest::newRow("size from the answer") << QString() << false << true << false;
+        QTest::newRow("no size anywhere") << u"?nolength"_s << false << false << false;
+        QTest::newRow("digest in upper case") << QString() << true << true << true;
     }
     void downloads()
     {
         QFETCH(QString, query);
         QFETCH(bool, withSize);
         QFETCH(bool, progressKnown);
+        QFETCH(bool, upperCaseDigest);
         const QByteArray bytes = publishInstaller(u"kestrelink-1.5.deb"_s, 700 * 1024 + 17, query, withSize);
+        if (upperCaseDigest) {
+            publishFeed(feedFor(url(u"kestrelink-1.5.deb"_s), sha256Of(bytes).toUpper(), bytes.size()));
+        }
         auto updater = makeUpdater();
         checkedUpdater(*updater, UpdatePhase::available);
         QList<double> progress;
