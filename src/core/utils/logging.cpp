@@ -16,5 +16,6 @@ Q_LOGGING_CATEGORY(lcConnection, "kestrelink.connection", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcHttp, "kestrelink.http", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcTransfer, "kestrelink.transfer", KESTRELINK_LOG_LEVEL)
 Q_LOGGING_CATEGORY(lcFtp, "kestrelink.ftp", KESTRELINK_LOG_LEVEL)
+Q_LOGGING_CATEGORY(lcUpdates, "kestrelink.updates", KESTRELINK_LOG_LEVEL)
 
 Q_LOGGING_CATEGORY(lcBench, "kestrelink.bench", QtWarningMsg)

@@ -13,5 +13,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcConnection)
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 Q_DECLARE_LOGGING_CATEGORY(lcTransfer)
 Q_DECLARE_LOGGING_CATEGORY(lcFtp)
+Q_DECLARE_LOGGING_CATEGORY(lcUpdates)
 // Benchmark figures only; off unless enabled by the logging rules, in every build.
 Q_DECLARE_LOGGING_CATEGORY(lcBench)
