@@ -27,32 +27,16 @@
 #include <functional>
 #include <memory>
 
+#include "../tools/event_loop_wait.h"
 #include "app/qml_plugins.h"
 
 using namespace kestrelink;
 using namespace Qt::StringLiterals;
 
+using tooling::finish;
+using tooling::wait;
+
 namespace {
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename T> void finish(QCoro::Task<T> &&task)
-{
-    // The flag outlives this function: a task that overruns the wait still has somewhere to write.
-    auto done = std::make_shared<bool>(false);
-    auto runner = [](QCoro::Task<T> inner, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-        co_await std::move(inner);
-        *flag = true;
-    }(std::move(task), done);
-    for (int i = 0; i < 600 && !*done; ++i) {
-        wait(10);
-    }
-}
 
 double rssMiB()
 {

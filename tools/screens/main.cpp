@@ -31,32 +31,17 @@
 #include <cstdio>
 #include <functional>
 
+#include "../event_loop_wait.h"
 #include "app/qml_plugins.h"
 #include "layout_inspector.h"
 
 using namespace kestrelink;
 using namespace Qt::StringLiterals;
 
+using tooling::finish;
+using tooling::wait;
+
 namespace {
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename T> void finish(QCoro::Task<T> &&task)
-{
-    bool done = false;
-    auto runner = [](QCoro::Task<T> inner, bool &flag) -> QCoro::Task<> {
-        co_await std::move(inner);
-        flag = true;
-    }(std::move(task), done);
-    for (int i = 0; i < 600 && !done; ++i) {
-        wait(50);
-    }
-}
 
 bool waitFor(const std::function<bool()> &condition, int ms = 10000)
 {
