@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "app/quick_item_lookup.h"
+
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
 #include "core/utils/qml_singleton.h"
@@ -14,10 +16,11 @@
 
 namespace kestrelink {
 
-KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject *parent) : QObject(parent)
+KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates updates, QObject *parent)
+    : QObject(parent), _checkForUpdateAtStart(updates.checkAtStart)
 {
     registerIconFont();
-    _themeController = std::make_unique<ThemeController>();
+    _themeController = std::make_unique<ThemeController>(FileAppSettingsStore());
     QPointer<ThemeController> theme(_themeController.get());
     _saveFolderService =
         std::make_unique<SaveFolderService>([theme]() -> QCoro::Task<std::optional<QString>> {
@@ -31,6 +34,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
             theme->notifyTransferReceived(fileName);
         }
     });
+    _desktopUpdater = std::make_unique<DesktopUpdater>(std::move(updates.environment));
     _appTheme = std::make_unique<AppTheme>(*_themeController);
 
     if (LoopLatencyProbe::isWanted()) {
@@ -41,6 +45,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, QObject
     QmlSingleton<ThemeController>::provide(_themeController.get());
     QmlSingleton<PairingController>::provide(_pairingController.get());
     QmlSingleton<ReceivedFilesStore>::provide(_receivedFilesStore.get());
+    QmlSingleton<DesktopUpdater>::provide(_desktopUpdater.get());
     QmlSingleton<AppTheme>::provide(_appTheme.get());
     QCoro::Qml::registerTypes();
 }
@@ -62,6 +67,7 @@ KestrelinkApp::~KestrelinkApp()
     QmlSingleton<ThemeController>::withdraw(_themeController.get());
     QmlSingleton<PairingController>::withdraw(_pairingController.get());
     QmlSingleton<ReceivedFilesStore>::withdraw(_receivedFilesStore.get());
+    QmlSingleton<DesktopUpdater>::withdraw(_desktopUpdater.get());
     QmlSingleton<AppTheme>::withdraw(_appTheme.get());
 }
 
@@ -121,6 +127,57 @@ QCoro::Task<> KestrelinkApp::bootstrap()
     }
     _bootstrapped = true;
     Q_EMIT bootstrapped();
+    co_await _maybeCheckForUpdate();
+}
+
+QCoro::Task<> KestrelinkApp::_maybeCheckForUpdate()
+{
+    if (!_checkForUpdateAtStart) {
+        co_return;
+    }
+    QPointer<KestrelinkApp> self(this);
+    // A check at start-up that fails stays silent.
+    co_await _desktopUpdater->check(false);
+    if (!self || _disposed) {
+        co_return;
+    }
+    qCInfo(lcApp) << "start-up update check ended:" << qPrintable(_desktopUpdater->phaseName());
+    Q_EMIT updateCheckFinished();
+    QQuickWindow *shown = window();
+    if (!shown) {
+        co_return;
+    }
+    // Offered once the next frame is on screen, so that the dialog never holds back the window.
+    connect(
+        shown, &QQuickWindow::frameSwapped, this, [this] { _presentUpdateDialogIfNeeded(); },
+        Qt::SingleShotConnection);
+    shown->update();
+}
+
+void KestrelinkApp::_presentUpdateDialogIfNeeded()
+{
+    switch (_desktopUpdater->phase()) {
+    case UpdatePhase::available:
+    case UpdatePhase::downloading:
+    case UpdatePhase::ready:
+    case UpdatePhase::installing:
+        break;
+    default:
+        return;
+    }
+    QQuickWindow *shown = window();
+    if (_disposed || !shown || !shown->isVisible()) {
+        return;
+    }
+    QObject *shell = findNamedInQuickTree(shown->contentItem(), QStringLiteral("shell"));
+    if (!shell || shell->property("updateDialogOpen").toBool()) {
+        return;
+    }
+    QMetaObject::invokeMethod(shell, "showUpdateDialog");
+    if (shell->property("updateDialogOpen").toBool()) {
+        qCInfo(lcApp) << "update dialog shown after start-up";
+        Q_EMIT updateDialogPresented();
+    }
 }
 
 void KestrelinkApp::dispose()
@@ -131,6 +188,7 @@ void KestrelinkApp::dispose()
     _disposed = true;
     _themeController->dispose();
     _pairingController->dispose();
+    _desktopUpdater->dispose();
     QObject::disconnect(_receivedFilesStore.get(), nullptr, nullptr, nullptr);
     qCDebug(lcApp) << "services disposed";
     Q_EMIT disposed();

@@ -5,6 +5,7 @@
 #include "features/pairing/pairing_controller.h"
 #include "features/settings/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
+#include "features/updates/services/desktop_updater.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,6 +16,13 @@
 class QQuickWindow;
 
 namespace kestrelink {
+
+// The application's updater and whether the start-up sequence checks for an update. Automated runs
+// (tests, the screenshot tool) leave the check off unless they test it.
+struct AppUpdateOptions {
+    DesktopUpdater::Environment environment;
+    bool checkAtStart = true;
+};
 
 // The application object: creates the long-lived services in order, hands them to QML, shows the
 // window, runs the start-up sequence without holding back the first frame, and disposes the
@@ -34,7 +42,10 @@ public:
 
     static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
 
-    explicit KestrelinkApp(PairingController::Environment environment = {}, QObject *parent = nullptr);
+    using Updates = AppUpdateOptions;
+
+    explicit KestrelinkApp(PairingController::Environment environment = {}, Updates updates = {},
+                           QObject *parent = nullptr);
     ~KestrelinkApp() override;
 
     // Loads the window and starts the start-up sequence. False when the window could not be loaded.
@@ -46,21 +57,30 @@ public:
     SaveFolderService &saveFolderService() { return *_saveFolderService; }
     ReceivedFilesStore &receivedFilesStore() { return *_receivedFilesStore; }
     PairingController &pairingController() { return *_pairingController; }
+    DesktopUpdater &desktopUpdater() { return *_desktopUpdater; }
     QQuickWindow *window() const;
     bool isBootstrapped() const { return _bootstrapped; }
     bool isDisposed() const { return _disposed; }
 
 Q_SIGNALS:
     void bootstrapped();
+    // The start-up update check ended (whatever it found).
+    void updateCheckFinished();
+    // The update dialog was opened after start-up.
+    void updateDialogPresented();
     void disposed();
 
 private:
     QCoro::Task<> bootstrap();
+    QCoro::Task<> _maybeCheckForUpdate();
+    void _presentUpdateDialogIfNeeded();
 
     std::unique_ptr<ThemeController> _themeController;
     std::unique_ptr<SaveFolderService> _saveFolderService;
     std::unique_ptr<ReceivedFilesStore> _receivedFilesStore;
     std::unique_ptr<PairingController> _pairingController;
+    std::unique_ptr<DesktopUpdater> _desktopUpdater;
+    bool _checkForUpdateAtStart = true;
     std::unique_ptr<AppTheme> _appTheme;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     bool _bootstrapped = false;

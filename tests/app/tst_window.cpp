@@ -1,12 +1,15 @@
 // The real window, loaded offscreen over the real services, clicked through as a user would: the
 // pairing methods, the code refresh, the status bar's narrow form, a phone's pair request answered
-// in its dialog, and an incoming transfer accepted, minimised, expanded and declined.
+// in its dialog, an incoming transfer accepted, minimised, expanded and declined, the Received Files,
+// Connection and Settings screens, and the update dialog against a local HTTPS feed.
 #include "app/app.h"
 #include "features/pairing/pairing_controller.h"
 #include "support/curl_ftp.h"
 #include "support/qml_support.h"
 #include "support/test_support.h"
+#include "support/update_test_host.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -34,10 +37,22 @@ public Q_SLOTS:
     void open(const QUrl &url) { paths.append(url.toLocalFile()); }
 };
 
+// Stands in for the system's handlers: nothing is ever opened.
+class NothingOpens : public DesktopPlatform {
+public:
+    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> openPath(QString) override { co_return false; }
+    QCoro::Task<bool> revealFile(QString) override { co_return false; }
+    QCoro::Task<bool> openFirewallSettings() override { co_return false; }
+};
+
 class TestWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TemporaryHome> _home;
+    QTemporaryDir _updates;
+    UpdateTestHost _updateHost;
+    NothingOpens _nothingOpens;
     QUdpSocket _silentPhone; // nearby scans reach it; it never answers
     std::unique_ptr<KestrelinkApp> _app;
     QQuickWindow *_window = nullptr;
@@ -86,7 +101,39 @@ private Q_SLOTS:
         };
         environment.discoveryPort = 0;
         environment.scanner = {_silentPhone.localPort(), 1, std::chrono::milliseconds(200)};
-        _app = std::make_unique<KestrelinkApp>(environment);
+
+        // A feed that offers build 13; its installer comes in small pieces, so that the download
+        // can be watched.
+        const QString hostError = _updateHost.start(_updates.filePath(u"host"_s));
+        QVERIFY2(hostError.isEmpty(), qPrintable(hostError));
+        QByteArray installer(640 * 1024, 'k');
+        writeAll(_updateHost.www(u"kestrelink-1.5.0.deb"_s), installer);
+        const Json feed{
+            {"version", "1.5.0"},
+            {"versionCode", 13},
+            {"notes", "Faster transfers"},
+            {"linux",
+             {{"url", toStd(_updateHost.url(u"kestrelink-1.5.0.deb?slow"_s))},
+              {"fileName", "kestrelink-1.5.0.deb"},
+              {"sha256",
+               QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()},
+              {"sizeBytes", installer.size()}}}};
+        writeAll(_updateHost.www(u"kestrelink.json"_s), QByteArray::fromStdString(feed.dump()));
+        KestrelinkApp::Updates updates;
+        updates.checkAtStart = false;
+        updates.environment.feedUrl = QUrl(_updateHost.url(u"kestrelink.json"_s));
+        updates.environment.extraCaCertificates = _updateHost.authority();
+        updates.environment.packageInfo = [] {
+            return DesktopUpdater::PackageInfo{u"1.4.2"_s, u"12"_s};
+        };
+        updates.environment.downloadFolder = [this] {
+            return _updates.filePath(u"downloads"_s);
+        };
+        updates.environment.platform = &_nothingOpens;
+        updates.environment.exitApplication = [](int) {
+            QFAIL("the application must not exit");
+        };
+        _app = std::make_unique<KestrelinkApp>(environment, updates);
         QSignalSpy bootstrapped(_app.get(), &KestrelinkApp::bootstrapped);
         QVERIFY(_app->start());
         _window = _app->window();
@@ -96,6 +143,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         _app.reset();
+        _updateHost.stop();
         _home.reset();
     }
 
@@ -388,6 +436,125 @@ private Q_SLOTS:
         QTRY_COMPARE(text("preferredPortField"), u"5656"_s);
         QVERIFY(!controller().connectionSettings().ftpEnabled());
         QVERIFY(!field("ftpSwitch")->property("checked").toBool());
+
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
+
+    void settingsScreen()
+    {
+        QVERIFY(click(_window, u"nav_settings"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"settingsScreen"_s)));
+        _window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        ThemeController &settings = _app->themeController();
+        const auto item = [this](const char *name) {
+            return findItem(_window, QString::fromLatin1(name));
+        };
+        // Dialogs are popups, not items: they hang on the screen that declares them.
+        const auto dialogNamed = [this](const char *name) {
+            return findNamedInQuickTree(_window->contentItem(), QString::fromLatin1(name));
+        };
+        const auto sectionsShown = [&] {
+            QStringList names;
+            for (const char *name :
+                 {"appearanceSection", "transfersSection", "securitySection", "aboutSection"}) {
+                if (shown(item(name))) {
+                    names << QString::fromLatin1(name);
+                }
+            }
+            return names;
+        };
+
+        // The search narrows the sections by keyword.
+        typeInto(_window, item("settingsSearch"), u"update"_s);
+        QTRY_COMPARE(sectionsShown(), QStringList{u"aboutSection"_s});
+        typeInto(_window, item("settingsSearch"), u"net"_s);
+        QTRY_COMPARE(sectionsShown(), QStringList{u"securitySection"_s});
+        typeInto(_window, item("settingsSearch"), u"x"_s);
+        QTRY_COMPARE(sectionsShown(), QStringList{});
+        QVERIFY(shown(item("noMatch")));
+        QCOMPARE(textOf(_window, u"noMatch"_s), u"No settings match \u201Cx\u201D."_s);
+        typeInto(_window, item("settingsSearch"), QString());
+        QTRY_COMPARE(sectionsShown().size(), 4);
+        QVERIFY(!shown(item("noMatch")));
+
+        // Dark applies at once, before saving, and drops the unsaved switch.
+        QVERIFY(item("desktopNotificationsSwitch")->property("checked").toBool());
+        QVERIFY(click(_window, u"desktopNotificationsSwitch"_s));
+        QVERIFY(!item("desktopNotificationsSwitch")->property("checked").toBool());
+        const QColor lightBackground = _window->color();
+        QVERIFY(click(_window, u"themeSegment_dark"_s));
+        QCOMPARE(settings.mode(), ThemeMode::dark);
+        QTRY_VERIFY(_window->color() != lightBackground);
+        QCOMPARE(textOf(_window, u"accentText"_s), u"#2DD4BF"_s);
+        QTRY_VERIFY(item("desktopNotificationsSwitch")->property("checked").toBool());
+
+        // Save: the switches reach the settings, and the shown default folder becomes the custom one.
+        scrollIntoView(item("notifyAfterReceiveSwitch"));
+        QVERIFY(click(_window, u"notifyAfterReceiveSwitch"_s));
+        QVERIFY(click(_window, u"autoAcceptSwitch"_s));
+        QVERIFY(click(_window, u"saveButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings saved"_s, kSaveMs);
+        QVERIFY(!settings.notifyAfterReceive());
+        QVERIFY(settings.customSaveFolder().has_value());
+        QVERIFY(controller().autoAcceptTransfers());
+
+        QVERIFY(click(_window, u"resetButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings reset to defaults"_s,
+                                  kSaveMs);
+        QCOMPARE(settings.mode(), ThemeMode::system);
+        QVERIFY(settings.notifyAfterReceive());
+        QVERIFY(!settings.customSaveFolder().has_value());
+        QVERIFY(!controller().autoAcceptTransfers());
+        QTRY_VERIFY(item("notifyAfterReceiveSwitch")->property("checked").toBool());
+
+        // The paired devices dialog lists the phone paired earlier; "Unpair" unpairs it and the dialog
+        // stays open with the line for no phone.
+        scrollIntoView(item("managePairedDevices"));
+        QVERIFY(click(_window, u"managePairedDevices"_s));
+        QObject *pairedDialog = dialogNamed("pairedDevicesDialog");
+        QVERIFY(pairedDialog);
+        QTRY_VERIFY(pairedDialog->property("opened").toBool());
+        QVERIFY(controller().connectedDevice().has_value());
+        QTRY_VERIFY(shown(item("pairedDeviceRow")));
+        QVERIFY(!shown(item("noPairedDevice")));
+        QCOMPARE(textOf(_window, u"pairedDeviceName"_s), controller().connectedDevice()->name());
+        QCOMPARE(textOf(_window, u"pairedDeviceDetail"_s), u"android · phone-1"_s);
+        QVERIFY(click(_window, u"unpairButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().connectedDevice().has_value(), kSaveMs);
+        QTRY_VERIFY(shown(item("noPairedDevice")));
+        QVERIFY(pairedDialog->property("visible").toBool());
+        QCOMPARE(textOf(_window, u"noPairedDevice"_s), u"No phone is paired right now."_s);
+        QVERIFY(click(_window, u"closePairedDevices"_s));
+        QTRY_VERIFY(!pairedDialog->property("visible").toBool());
+
+        // "Check now" finds build 13 and opens the update dialog; it downloads, verifies and waits
+        // for "Install".
+        scrollIntoView(item("checkUpdatesButton"));
+        QCOMPARE(textOf(_window, u"checkUpdatesButton"_s), u"Check now"_s);
+        QVERIFY(click(_window, u"checkUpdatesButton"_s));
+        QObject *dialog = dialogNamed("updateDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), kSaveMs);
+        QCOMPARE(dialog->property("title").toString(), u"Update available"_s);
+        QCOMPARE(textOf(_window, u"updateSummary"_s), u"Kestrelink 1.5.0 is ready. You have v1.4.2."_s);
+        QCOMPARE(textOf(_window, u"updateNotes"_s), u"Faster transfers"_s);
+        QCOMPARE(textOf(_window, u"updateDetail"_s),
+                 u"Download kestrelink-1.5.0.deb (655.4 KB) then install."_s);
+        QVERIFY(shown(item("updateLater")));
+        QCOMPARE(textOf(_window, u"updateMainAction"_s), u"Download"_s);
+
+        QVERIFY(click(_window, u"updateMainAction"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"updateMainAction"_s), u"Cancel"_s, kWaitMs);
+        QVERIFY(!shown(item("updateLater")));
+        QVERIFY(shown(item("updateProgress")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"updateMainAction"_s), u"Install"_s, kSaveMs);
+        QCOMPARE(dialog->property("title").toString(), u"Update ready to install"_s);
+        QVERIFY(textOf(_window, u"updateDetail"_s).startsWith(u"Download complete."_s));
+        QVERIFY(shown(item("updateLater")));
+        QVERIFY(click(_window, u"updateLater"_s));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
 
         QVERIFY(click(_window, u"nav_home"_s));
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));

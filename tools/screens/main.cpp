@@ -12,6 +12,7 @@
 
 #include "app/quick_item_lookup.h"
 #include "features/pairing/pairing_controller.h"
+#include "features/settings/ui/update_dialog_model.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,7 +185,9 @@ int main(int argc, char *argv[])
     auto blocker = std::make_unique<QTcpServer>();
     blocker->listen(QHostAddress::AnyIPv4, 5656);
 
-    KestrelinkApp app(environment);
+    KestrelinkApp::Updates updates;
+    updates.checkAtStart = false;
+    KestrelinkApp app(environment, updates);
     if (!app.start()) {
         return 1;
     }
@@ -334,6 +337,70 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(draft, "save");
         waitFor([&] { return !draft->property("saving").toBool(); });
         shooter.shoot(u"connection-refused"_s);
+        QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
+        wait(300);
+    }
+
+    // The Settings screen, a search that finds nothing, the paired devices dialog, and the update
+    // dialog in each of its states (from fixed updater states).
+    {
+        QMetaObject::invokeMethod(find(window, "nav_settings"), "tapped");
+        waitFor([&] { return find(window, "settingsScreen") != nullptr; });
+        wait(300);
+        shooter.shoot(u"settings"_s);
+        QObject *draft = find(window, "settingsScreen")->property("model").value<QObject *>();
+        draft->setProperty("search", u"x"_s);
+        shooter.shoot(u"settings-no-match"_s);
+        draft->setProperty("search", QString());
+        QObject *paired = find(window, "pairedDevicesDialog");
+        QMetaObject::invokeMethod(paired, "open");
+        wait(300);
+        shooter.shoot(u"settings-paired-devices"_s);
+        QMetaObject::invokeMethod(paired, "close");
+        wait(300);
+
+        QObject *dialog = find(window, "updateDialog");
+        auto *texts = qobject_cast<UpdateDialogModel *>(dialog->property("model").value<QObject *>());
+        UpdateDialogModel::State offered;
+        offered.phase = UpdatePhase::available;
+        offered.version = u"1.5.0"_s;
+        offered.installedVersion = u"1.4.2"_s;
+        offered.notes = u"Faster transfers on busy Wi-Fi and a clearer pairing screen."_s;
+        offered.fileName = u"kestrelink_1.5.0_amd64.deb"_s;
+        offered.sizeBytes = 38'400'000;
+        const auto with = [&](UpdatePhase phase, double progress, qint64 done, qint64 size, bool mandatory,
+                              const QString &error) {
+            UpdateDialogModel::State state = offered;
+            state.phase = phase;
+            state.progress = progress;
+            state.downloadedBytes = done;
+            state.sizeBytes = size;
+            state.mandatory = mandatory;
+            state.errorMessage = error;
+            return state;
+        };
+        const struct {
+            const char *name;
+            UpdateDialogModel::State state;
+        } phases[] = {
+            {"update-available", with(UpdatePhase::available, 0, 0, 38'400'000, false, {})},
+            {"update-downloading", with(UpdatePhase::downloading, 0.42, 16'128'000, 38'400'000, false, {})},
+            {"update-downloading-unsized", with(UpdatePhase::downloading, 0, 0, 0, false, {})},
+            {"update-ready", with(UpdatePhase::ready, 1, 38'400'000, 38'400'000, false, {})},
+            {"update-installing", with(UpdatePhase::installing, 1, 38'400'000, 38'400'000, false, {})},
+            {"update-error", with(UpdatePhase::error, 0, 0, 38'400'000, false,
+                                  u"The installer did not match its checksum and was deleted."_s)},
+            {"update-mandatory", with(UpdatePhase::available, 0, 0, 38'400'000, true, {})},
+        };
+        if (texts) {
+            QMetaObject::invokeMethod(dialog, "open");
+            for (const auto &phase : phases) {
+                texts->showState(phase.state);
+                wait(200);
+                shooter.shoot(QString::fromLatin1(phase.name));
+            }
+            QMetaObject::invokeMethod(dialog, "close");
+        }
         QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
         wait(300);
     }

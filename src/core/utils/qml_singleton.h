@@ -3,6 +3,8 @@
 #include <QJSEngine>
 #include <QPointer>
 
+#include <type_traits>
+
 namespace kestrelink {
 
 // The one instance of a service that QML sees as a singleton. The program that owns the service
@@ -19,6 +21,10 @@ public:
     }
     static T *create()
     {
+        // Qt 6.4 constructs a default-constructible singleton itself and never calls `create`: the
+        // screens would then see an instance of their own.
+        static_assert(!std::is_default_constructible_v<T>,
+                      "a QML singleton provided by the program must not be default-constructible");
         T *service = instance().data();
         Q_ASSERT_X(service, "QmlSingleton", "QML looked up a service before the program provided it");
         QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);

@@ -24,7 +24,9 @@ class ThemeController : public QObject {
     Q_PROPERTY(QString effectiveSaveFolderPath READ effectiveSaveFolderPath NOTIFY changed)
 
 public:
-    explicit ThemeController(FileAppSettingsStore store = FileAppSettingsStore(), QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML would then make an instance of its own instead of
+    // asking `create` for the application's.
+    explicit ThemeController(FileAppSettingsStore store, QObject *parent = nullptr);
 
     // The application's instance, for QML.
     static ThemeController *create(QQmlEngine *, QJSEngine *);

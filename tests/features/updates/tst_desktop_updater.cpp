@@ -6,7 +6,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "features/updates/services/desktop_updater.h"
-#include "features/updates/update_test_host.h"
+#include "support/update_test_host.h"
 #include "support/test_support.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Kestrelink
 
-// The theme's buttons: "filled", "outlined" or "text"; `tone` "danger" colours an outlined one red.
+// The theme's buttons: "filled", "outlined" or "text"; `tone` "danger" colours an outlined one red,
+// "accent" fills a filled one with the accent colour. `busy` turns the leading icon into a spinner.
 T.Button {
     id: control
     property string variant: "filled"
@@ -11,9 +12,10 @@ T.Button {
     // An icon after the label (16), such as "open_in_new" for a link that leaves the app.
     property string trailingIconName: ""
     property bool compact: false
+    property bool busy: false
 
     readonly property var c: AppTheme.colors
-    readonly property color onColor: AppTheme.dark ? "#141414" : c.surface
+    readonly property color onColor: tone === "accent" ? "#ffffff" : (AppTheme.dark ? "#141414" : c.surface)
     readonly property color contentColor: {
         if (variant === "filled")
             return onColor
@@ -37,12 +39,25 @@ T.Button {
 
     contentItem: Row {
         spacing: 6
-        AppIcon {
+        Item {
             visible: control.iconName !== ""
-            name: control.iconName
-            size: 18
-            color: control.contentColor
+            width: 18
+            height: 18
             anchors.verticalCenter: parent.verticalCenter
+            AppIcon {
+                visible: !control.busy
+                name: control.iconName
+                size: 18
+                color: control.contentColor
+                anchors.centerIn: parent
+            }
+            Spinner {
+                visible: control.busy
+                width: 16
+                height: 16
+                color: control.contentColor
+                anchors.centerIn: parent
+            }
         }
         Text {
             text: control.text
@@ -64,7 +79,8 @@ T.Button {
         radius: 10
         color: {
             if (control.variant === "filled")
-                return control.enabled ? (control.tone === "danger" ? c.danger : c.primary) : c.textDisabled
+                return control.enabled ? (control.tone === "danger" ? c.danger : control.tone === "accent" ? c.accent : c.primary)
+                                        : c.textDisabled
             if (control.variant === "outlined") {
                 if (control.down)
                     return c.primarySoft

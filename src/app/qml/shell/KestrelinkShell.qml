@@ -11,8 +11,15 @@ Item {
     readonly property var incoming: PairingController.incomingFile
     readonly property var incomingTexts: ScreenRules.incomingTransfer(incoming)
 
+    // Whether the update dialog is showing; the start-up offer opens it only when it is not.
+    readonly property bool updateDialogOpen: updateDialog.visible
+
     function showMessage(text) {
         snackBar.show(text, 4000)
+    }
+    function showUpdateDialog() {
+        if (!updateDialog.visible)
+            updateDialog.open()
     }
     function _openFolderMessage() {
         showMessage("Opening the save folder will be wired to the platform next.")
@@ -40,6 +47,7 @@ Item {
                 sourceComponent: shell.destination === "home" ? homeScreen
                                : shell.destination === "receivedFiles" ? receivedFilesScreen
                                : shell.destination === "connection" ? connectionScreen
+                               : shell.destination === "settings" ? settingsScreen
                                : placeholderScreen
             }
         }
@@ -64,6 +72,13 @@ Item {
     Component {
         id: connectionScreen
         ConnectionScreen { onMessage: (text) => shell.showMessage(text) }
+    }
+    Component {
+        id: settingsScreen
+        SettingsScreen {
+            onMessage: (text) => shell.showMessage(text)
+            onUpdateDialogWanted: shell.showUpdateDialog()
+        }
     }
     Component {
         id: placeholderScreen
@@ -105,6 +120,11 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
         z: 10
+    }
+
+    KestrelinkUpdateDialog {
+        id: updateDialog
+        objectName: "updateDialog"
     }
 
     AppDialog {

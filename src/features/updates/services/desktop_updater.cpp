@@ -3,6 +3,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "core/utils/qml_singleton.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -130,6 +131,11 @@ QCoro::Task<> waitForBody(const OwnedReply &reply)
 QString DesktopUpdater::notPublishedMessage(const QString &version)
 {
     return u"Version %1 is listed, but the installer is not published on the CDN yet."_s.arg(version);
+}
+
+DesktopUpdater *DesktopUpdater::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingleton<DesktopUpdater>::create();
 }
 
 DesktopUpdater::DesktopUpdater(Environment environment, QObject *parent)

@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QSslCertificate>
 #include <QUrl>
 #include <QVariant>
@@ -34,6 +35,8 @@ namespace kestrelink {
 // or message emits `changed`.
 class DesktopUpdater : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString phase READ phaseName NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
@@ -90,8 +93,10 @@ public:
     static QString notPublishedMessage(const QString &version);
 
     explicit DesktopUpdater(Environment environment, QObject *parent = nullptr);
-    explicit DesktopUpdater(QObject *parent = nullptr) : DesktopUpdater(Environment{}, parent) {}
     ~DesktopUpdater() override;
+
+    // The application's instance, for QML.
+    static DesktopUpdater *create(QQmlEngine *, QJSEngine *);
 
     // The feed the build names: KESTRELINK_UPDATE_FEED when set to an acceptable URL, else the
     // build's own.

@@ -1,0 +1,349 @@
+#include "settings_screen_model.h"
+
+#include "core/platform/save_folder_service.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/logging.h"
+
+#include <exception>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+const QList<SettingsScreenModel::Section> &SettingsScreenModel::sections()
+{
+    static const QList<Section> all{
+        {u"appearance"_s,
+         {u"appearance"_s, u"theme"_s, u"light"_s, u"dark"_s, u"system"_s, u"accent"_s, u"notification"_s,
+          u"desktop"_s}},
+        {u"transfers"_s,
+         {u"transfer"_s, u"folder"_s, u"save"_s, u"auto-accept"_s, u"trusted"_s, u"receive"_s,
+          u"notification"_s}},
+        {u"security"_s,
+         {u"security"_s, u"privacy"_s, u"paired"_s, u"devices"_s, u"cloud"_s, u"encrypted"_s, u"network"_s}},
+        {u"about"_s, {u"about"_s, u"version"_s, u"update"_s}},
+    };
+    return all;
+}
+
+bool SettingsScreenModel::matches(const QString &query, const QStringList &keywords)
+{
+    const QString wanted = query.trimmed().toLower();
+    if (wanted.isEmpty()) {
+        return true;
+    }
+    for (const QString &keyword : keywords) {
+        if (keyword.toLower().contains(wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString SettingsScreenModel::updateSubtitleFor(UpdatePhase phase, const QString &version,
+                                               const QString &errorMessage)
+{
+    switch (phase) {
+    case UpdatePhase::idle:
+        return u"Checks automatically when Kestrelink starts."_s;
+    case UpdatePhase::checking:
+        return u"Checking the CDN for a newer version…"_s;
+    case UpdatePhase::available:
+    case UpdatePhase::downloading:
+        return u"Version %1 is available."_s.arg(version);
+    case UpdatePhase::ready:
+        return u"Update downloaded. Install when you are ready."_s;
+    case UpdatePhase::installing:
+        return u"Opening the installer…"_s;
+    case UpdatePhase::upToDate:
+        return u"You're running the latest version."_s;
+    case UpdatePhase::error:
+        return errorMessage.isEmpty() ? u"Could not check for updates."_s : errorMessage;
+    }
+    return {};
+}
+
+SettingsScreenModel::SettingsScreenModel(QObject *parent) : QObject(parent) {}
+
+void SettingsScreenModel::setSettings(ThemeController *settings)
+{
+    if (_settings == settings) {
+        return;
+    }
+    QObject::disconnect(_settingsConnection);
+    _settings = settings;
+    if (_settings) {
+        _settingsConnection =
+            connect(_settings, &ThemeController::changed, this, &SettingsScreenModel::onSettingsChanged);
+    }
+    Q_EMIT servicesChanged();
+    hydrate(!_hydrated);
+}
+
+void SettingsScreenModel::setPairing(PairingController *pairing)
+{
+    if (_pairing == pairing) {
+        return;
+    }
+    QObject::disconnect(_pairingConnection);
+    _pairing = pairing;
+    if (_pairing) {
+        _pairingConnection =
+            connect(_pairing, &PairingController::changed, this, &SettingsScreenModel::pairedDeviceChanged);
+    }
+    Q_EMIT servicesChanged();
+    Q_EMIT pairedDeviceChanged();
+    // The auto-accept switch is read from the controller: fill the draft again now that it is known.
+    if (_settings) {
+        hydrate(true);
+    }
+}
+
+void SettingsScreenModel::setUpdater(DesktopUpdater *updater)
+{
+    if (_updater == updater) {
+        return;
+    }
+    QObject::disconnect(_updaterConnection);
+    _updater = updater;
+    if (_updater) {
+        _updaterConnection =
+            connect(_updater, &DesktopUpdater::changed, this, &SettingsScreenModel::updaterStateChanged);
+    }
+    Q_EMIT servicesChanged();
+    Q_EMIT updaterStateChanged();
+}
+
+void SettingsScreenModel::setSearch(const QString &search)
+{
+    if (_search != search) {
+        _search = search;
+        Q_EMIT searchChanged();
+    }
+}
+
+QStringList SettingsScreenModel::shownSections() const
+{
+    QStringList shown;
+    for (const Section &section : sections()) {
+        if (matches(_search, section.keywords)) {
+            shown << section.id;
+        }
+    }
+    return shown;
+}
+
+QString SettingsScreenModel::noMatchText() const
+{
+    if (!shownSections().isEmpty()) {
+        return {};
+    }
+    return u"No settings match \u201C%1\u201D."_s.arg(_search.trimmed());
+}
+
+QString SettingsScreenModel::updateSubtitle() const
+{
+    if (!_updater) {
+        return updateSubtitleFor(UpdatePhase::idle, {}, {});
+    }
+    const QString version = _updater->manifest() ? _updater->manifest()->version() : QString();
+    return updateSubtitleFor(_updater->phase(), version, _updater->errorMessageText());
+}
+
+QString SettingsScreenModel::checkButtonText() const
+{
+    return _updater && _updater->phase() == UpdatePhase::checking ? u"Checking…"_s : u"Check now"_s;
+}
+
+bool SettingsScreenModel::hasPairedDevice() const
+{
+    return _pairing && _pairing->connectedDevice().has_value();
+}
+
+QString SettingsScreenModel::pairedDeviceName() const
+{
+    return hasPairedDevice() ? _pairing->connectedDevice()->name() : QString();
+}
+
+QString SettingsScreenModel::pairedDeviceDetail() const
+{
+    if (!hasPairedDevice()) {
+        return {};
+    }
+    const ConnectedDevice &device = *_pairing->connectedDevice();
+    return u"%1 · %2"_s.arg(device.platform(), device.deviceId());
+}
+
+void SettingsScreenModel::chooseThemeMode(const QString &name)
+{
+    const ThemeMode mode = themeModeFromName(name);
+    setDraft(_themeMode, mode);
+    if (_settings) {
+        // Stores the mode, which fills the whole draft again from the stored settings.
+        _settings->setMode(mode);
+    }
+}
+
+void SettingsScreenModel::hydrate(bool force)
+{
+    if (!_settings || (!force && _hydrated)) {
+        return;
+    }
+    _themeMode = _settings->mode();
+    _desktopNotifications = _settings->desktopNotifications();
+    _notifyAfterReceive = _settings->notifyAfterReceive();
+    _autoAccept = _pairing && _pairing->autoAcceptTransfers();
+    _saveFolder = _settings->effectiveSaveFolderPath();
+    _folderText = SaveFolderService::toDisplayPath(_saveFolder);
+    _hydrated = true;
+    Q_EMIT draftChanged();
+}
+
+void SettingsScreenModel::onSettingsChanged()
+{
+    if (!_saving) {
+        hydrate(true);
+    }
+}
+
+void SettingsScreenModel::setSaving(bool saving)
+{
+    if (_saving != saving) {
+        _saving = saving;
+        Q_EMIT savingChanged();
+    }
+}
+
+QCoro::Task<> SettingsScreenModel::saveDraft()
+{
+    if (!_settings || _saving) {
+        co_return;
+    }
+    QPointer<SettingsScreenModel> self(this);
+    QPointer<ThemeController> settings(_settings);
+    setSaving(true);
+    QString failure;
+    try {
+        // The folder shown is stored as the custom folder, even when it is the default one.
+        co_await settings->apply(_saveFolder, _desktopNotifications, _notifyAfterReceive, _themeMode);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        qCWarning(lcSettings) << "settings not saved:" << failure;
+        setSaving(false);
+        Q_EMIT message(u"Settings could not be saved: %1"_s.arg(failure));
+        co_return;
+    }
+    if (_pairing) {
+        _pairing->setAutoAcceptTransfers(_autoAccept);
+    }
+    setSaving(false);
+    Q_EMIT message(u"Settings saved"_s);
+}
+
+QCoro::Task<> SettingsScreenModel::resetToDefaults()
+{
+    if (!_settings || _saving) {
+        co_return;
+    }
+    QPointer<SettingsScreenModel> self(this);
+    QPointer<ThemeController> settings(_settings);
+    setSaving(true);
+    QString failure;
+    try {
+        co_await settings->resetToDefaults();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        qCWarning(lcSettings) << "settings not reset:" << failure;
+        setSaving(false);
+        hydrate(true);
+        Q_EMIT message(u"Settings could not be reset: %1"_s.arg(failure));
+        co_return;
+    }
+    if (_pairing) {
+        _pairing->setAutoAcceptTransfers(false);
+    }
+    hydrate(true);
+    setSaving(false);
+    Q_EMIT message(u"Settings reset to defaults"_s);
+}
+
+QCoro::Task<> SettingsScreenModel::chooseFolder()
+{
+    if (!_settings) {
+        co_return;
+    }
+    QPointer<SettingsScreenModel> self(this);
+    const std::optional<QString> chosen = co_await _platform->pickDirectory(SaveFolderService::kPickerTitle);
+    if (!self || !chosen || chosen->isEmpty()) {
+        co_return;
+    }
+    _saveFolder = *chosen;
+    _folderText = SaveFolderService::toDisplayPath(*chosen);
+    Q_EMIT draftChanged();
+}
+
+QCoro::Task<> SettingsScreenModel::checkForUpdates()
+{
+    if (!_updater) {
+        co_return;
+    }
+    QPointer<SettingsScreenModel> self(this);
+    QPointer<DesktopUpdater> updater(_updater);
+    co_await updater->check(true);
+    if (!self || !updater) {
+        co_return;
+    }
+    switch (updater->phase()) {
+    case UpdatePhase::available:
+    case UpdatePhase::downloading:
+    case UpdatePhase::ready:
+    case UpdatePhase::installing:
+        Q_EMIT updateDialogWanted();
+        break;
+    default: {
+        const QString error = updater->errorMessageText();
+        Q_EMIT message(error.isEmpty() ? u"You're running the latest version."_s : error);
+        break;
+    }
+    }
+}
+
+QCoro::QmlTask SettingsScreenModel::save()
+{
+    return qmlTask(saveDraft(), lcSettings(), "settings save");
+}
+
+QCoro::QmlTask SettingsScreenModel::reset()
+{
+    return qmlTask(resetToDefaults(), lcSettings(), "settings reset");
+}
+
+QCoro::QmlTask SettingsScreenModel::changeFolder()
+{
+    return qmlTask(chooseFolder(), lcSettings(), "folder choice");
+}
+
+QCoro::QmlTask SettingsScreenModel::checkUpdates()
+{
+    return qmlTask(checkForUpdates(), lcUpdates(), "update check");
+}
+
+QCoro::QmlTask SettingsScreenModel::unpair()
+{
+    if (!_pairing) {
+        return qmlTask(nothingToDo(), lcSettings(), "unpair");
+    }
+    return _pairing->disconnectPhone();
+}
+
+} // namespace kestrelink

@@ -1,0 +1,154 @@
+#include "update_dialog_model.h"
+
+#include "core/utils/detached_task.h"
+#include "core/utils/formatters.h"
+#include "core/utils/logging.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+UpdateDialogModel::State UpdateDialogModel::State::of(const DesktopUpdater &updater)
+{
+    State state;
+    state.phase = updater.phase();
+    if (const auto &manifest = updater.manifest()) {
+        state.version = manifest->version();
+        state.notes = manifest->notes();
+        state.mandatory = manifest->mandatory();
+    }
+    if (const auto &asset = updater.asset()) {
+        state.fileName = asset->fileName();
+        state.sizeBytes = asset->sizeBytes();
+    }
+    state.progress = updater.progress();
+    state.downloadedBytes = updater.downloadedBytes();
+    state.errorMessage = updater.errorMessageText();
+    state.installedVersion = updater.installedVersion();
+    return state;
+}
+
+UpdateDialogModel::Texts UpdateDialogModel::Texts::of(const State &state)
+{
+    Texts texts;
+    texts.title = state.phase == UpdatePhase::ready ? u"Update ready to install"_s : u"Update available"_s;
+    texts.summary = u"Kestrelink %1 is ready. You have v%2."_s.arg(state.version, state.installedVersion);
+    texts.notes = state.notes;
+    const bool sized = state.sizeBytes >= 1;
+
+    switch (state.phase) {
+    case UpdatePhase::downloading:
+        texts.showsProgress = true;
+        texts.indeterminate = state.progress == 0.0;
+        texts.progress = std::clamp(state.progress, 0.0, 1.0);
+        if (state.progress > 0.0) {
+            const auto percent =
+                static_cast<int>(std::lround(std::clamp(state.progress * 100.0, 0.0, 100.0)));
+            texts.detail = u"%1%  ·  %2"_s.arg(percent).arg(formatFileSize(state.downloadedBytes));
+            if (sized) {
+                texts.detail += u" of "_s + formatFileSize(state.sizeBytes);
+            }
+        } else {
+            texts.detail = u"Starting download…"_s;
+        }
+        break;
+    case UpdatePhase::ready:
+        texts.detail = u"Download complete. Click Install to run the Windows setup (or open the macOS disk "
+                       u"image). Kestrelink will close on Windows so the installer can replace the app."_s;
+        break;
+    case UpdatePhase::error:
+        texts.detail = state.errorMessage.isEmpty() ? u"Update failed."_s : state.errorMessage;
+        texts.detailIsError = true;
+        break;
+    default:
+        if (!state.fileName.isEmpty()) {
+            texts.detail = u"Download %1%2 then install."_s.arg(
+                state.fileName, sized ? u" (%1)"_s.arg(formatFileSize(state.sizeBytes)) : QString());
+        } else {
+            texts.detail = u"Download the installer, then click Install."_s;
+        }
+        break;
+    }
+
+    texts.showsLater =
+        state.phase != UpdatePhase::downloading && state.phase != UpdatePhase::installing && !state.mandatory;
+    switch (state.phase) {
+    case UpdatePhase::downloading:
+        texts.mainAction = u"Cancel"_s;
+        texts.mainActionFilled = false;
+        break;
+    case UpdatePhase::ready:
+        texts.mainAction = u"Install"_s;
+        break;
+    case UpdatePhase::installing:
+        texts.mainAction = u"Opening…"_s;
+        texts.mainActionEnabled = false;
+        break;
+    case UpdatePhase::error:
+        texts.mainAction = u"Retry"_s;
+        break;
+    default:
+        texts.mainAction = u"Download"_s;
+        break;
+    }
+    return texts;
+}
+
+UpdateDialogModel::UpdateDialogModel(QObject *parent) : QObject(parent)
+{
+    _texts = Texts::of(_state);
+}
+
+void UpdateDialogModel::setUpdater(DesktopUpdater *updater)
+{
+    if (_updater == updater) {
+        return;
+    }
+    QObject::disconnect(_updaterConnection);
+    _updater = updater;
+    if (_updater) {
+        _updaterConnection = connect(_updater, &DesktopUpdater::changed, this, &UpdateDialogModel::refresh);
+    }
+    refresh();
+}
+
+void UpdateDialogModel::refresh()
+{
+    _state = _updater ? State::of(*_updater) : State{};
+    _texts = Texts::of(_state);
+    Q_EMIT changed();
+}
+
+void UpdateDialogModel::showState(const State &state)
+{
+    QObject::disconnect(_updaterConnection);
+    _updater = nullptr;
+    _state = state;
+    _texts = Texts::of(_state);
+    Q_EMIT changed();
+}
+
+void UpdateDialogModel::activateMainAction()
+{
+    if (!_updater) {
+        return;
+    }
+    switch (_updater->phase()) {
+    case UpdatePhase::downloading:
+        _updater->cancelDownload();
+        break;
+    case UpdatePhase::ready:
+        runDetached(_updater->install(), lcUpdates(), "update install");
+        break;
+    case UpdatePhase::installing:
+        break;
+    default:
+        runDetached(_updater->download(), lcUpdates(), "update download");
+        break;
+    }
+}
+
+} // namespace kestrelink
