@@ -139,9 +139,10 @@ QUrl PhoneTransferClient::phoneUrl(const QString &ip, int port, const QString &p
 {
     QUrl url;
     url.setScheme(u"http"_s);
-    url.setHost(ip);
+    url.setHost(LanAddressResolver::normalizeIpv4(ip));
     url.setPort(port);
-    url.setPath(path);
+    // The path comes percent-encoded: an id with a "/" in it stays one segment.
+    url.setPath(path, QUrl::TolerantMode);
     return url;
 }
 
