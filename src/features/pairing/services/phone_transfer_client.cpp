@@ -53,10 +53,18 @@ std::chrono::milliseconds left(std::chrono::milliseconds limit, const QElapsedTi
 QCoro::Task<> waitFlushed(QTcpSocket &socket, std::chrono::milliseconds idleTimeout,
                           const std::function<void()> &stopCheck = {})
 {
+    // Whatever the system takes at once goes now, without a turn of the event loop.
+    socket.flush();
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        throw socketFailure(socket);
+    }
+    qint64 pending = socket.bytesToWrite();
+    if (pending == 0) {
+        co_return;
+    }
     SocketWaiter waiter(&socket);
     QElapsedTimer idle;
     idle.start();
-    qint64 pending = socket.bytesToWrite();
     while (pending > 0) {
         if (socket.state() != QAbstractSocket::ConnectedState) {
             throw socketFailure(socket);
