@@ -34,7 +34,7 @@ std::string text(const nlohmann::ordered_json &object, const char *key)
 }
 } // namespace
 
-LanPhone::LanPhone(Settings settings) : _settings(std::move(settings)) {}
+LanPhone::LanPhone(Settings settings) : _settings(std::move(settings)), _inbox(_settings.inbox) {}
 
 QCoro::Task<int> LanPhone::serve(int seconds)
 {
@@ -89,6 +89,9 @@ void LanPhone::readDatagrams()
 
 QCoro::Task<HttpResponse> LanPhone::handle(HttpRequest &request)
 {
+    if (std::optional<HttpResponse> transfer = co_await _inbox.handle(request)) {
+        co_return *transfer;
+    }
     const QByteArray body = (co_await request.body->readAll()).value_or(QByteArray());
     if (request.path == u"/api/v1/discover"_s) {
         printLine({{"step", "discover"}, {"via", "http"}, {"from", request.peerAddress.toStdString()}});

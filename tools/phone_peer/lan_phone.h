@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http/http_server.h"
+#include "phone_inbox.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -26,6 +27,7 @@ public:
         bool answerUdp = true;
         QString answer = QStringLiteral("accept"); // accept, reject or ignore
         int desktopPort = 5656;                    // when an invite arrives only over HTTP
+        PhoneInbox::Settings inbox;                // files sent to the phone
     };
 
     explicit LanPhone(Settings settings);
@@ -46,4 +48,5 @@ private:
     QUdpSocket _udp;
     std::unique_ptr<kestrelink::HttpServer> _http;
     QSet<QString> _answered;
+    PhoneInbox _inbox;
 };

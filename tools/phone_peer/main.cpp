@@ -76,6 +76,14 @@ int main(int argc, char *argv[])
             options.seconds = value.toInt();
         } else if (flag == QStringLiteral("--desktop-port")) {
             options.desktopPort = value.toInt();
+        } else if (flag == QStringLiteral("--save")) {
+            options.saveDir = value;
+        } else if (flag == QStringLiteral("--accept-after")) {
+            options.acceptAfterMs = value.toInt();
+        } else if (flag == QStringLiteral("--pause-at")) {
+            options.pauseAt = value.toLongLong();
+        } else if (flag == QStringLiteral("--stall-at")) {
+            options.stallAt = value.toLongLong();
         } else if (flag == QStringLiteral("--accept-timeout")) {
             options.acceptTimeoutSeconds = value.toInt();
         } else {

@@ -38,6 +38,11 @@ public:
         QString toDeviceId;
         int seconds = 60;
         int desktopPort = 5656;
+        // serve: files sent to the phone
+        QString saveDir;
+        int acceptAfterMs = 0;
+        std::optional<qint64> pauseAt;
+        std::optional<qint64> stallAt;
     };
 
     // Runs one command ("discover", "pair", "unpair"); answers the process exit code.

@@ -28,10 +28,13 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _settingsStore(_secrets, environment.supportDirectory), _addressResolver(environment.interfaces),
       _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService), _ftp(saveFolderService),
       _nearby(*this, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
-      _transfers(receivedFilesStore, saveFolderService, _clock)
+      _transfers(receivedFilesStore, saveFolderService, _clock),
+      _sendQueue(*this, _clock,
+                 PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts))
 {
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
     connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
+    connect(&_sendQueue, &PhoneSendQueue::changed, this, &PairingController::changed);
 }
 
 PairingController *PairingController::create(QQmlEngine *, QJSEngine *)
@@ -165,6 +168,7 @@ void PairingController::dispose()
     _disposed = true;
     _ticking = false;
     _nearby.dispose();
+    _sendQueue.dispose();
     _apiServer.stop();
     _ftp.stop();
     QObject::disconnect(this, &PairingController::changed, nullptr, nullptr);

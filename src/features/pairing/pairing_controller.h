@@ -22,6 +22,8 @@
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
 #include "features/pairing/services/pairing_session_factory.h"
+#include "features/pairing/services/phone_send_queue.h"
+#include "features/pairing/services/phone_transfer_client.h"
 #include "features/transfer/models/incoming_file_transfer.h"
 #include "features/transfer/services/incoming_transfers.h"
 #include "features/transfer/services/received_files_store.h"
@@ -41,7 +43,8 @@ namespace kestrelink {
 // The hub of the desktop: this computer's identity, the paired phone, the connection state and the
 // connection settings. Screens read it and call its operations, and every route of the local API
 // comes to it. It keeps identity, settings, sessions and pairing itself, and hands nearby pairing
-// (`NearbyPairing`) and the incoming transfer (`IncomingTransfers`) to classes of their own.
+// (`NearbyPairing`), the incoming transfer (`IncomingTransfers`) and the files sent to the phone
+// (`PhoneSendQueue`) to classes of their own.
 class PairingController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +68,8 @@ class PairingController : public QObject {
     Q_PROPERTY(QVariant incomingFile READ incomingFileValue NOTIFY changed)
     Q_PROPERTY(bool autoAcceptTransfers READ autoAcceptTransfers NOTIFY changed)
     Q_PROPERTY(bool hideCompleteUnder5Mb READ hideCompleteUnder5Mb NOTIFY changed)
+    Q_PROPERTY(bool phoneSending READ isPhoneSending NOTIFY changed)
+    Q_PROPERTY(QString phoneSendError READ phoneSendErrorText NOTIFY changed)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -77,6 +82,10 @@ public:
         // Discovery ports; tests move them off the well-known ones.
         quint16 discoveryPort = discovery::kPort;
         DiscoveryScanner::Options scanner;
+        // Which phone addresses the send queue may ask (the LAN rule; tests on loopback widen it),
+        // and its time limits.
+        PhoneTransferClient::AddressCheck phoneAddressCheck = LanAddressResolver::isUsableLanIpv4;
+        PhoneTransferClient::Timeouts phoneTimeouts;
     };
 
     static constexpr int kMinPort = 1;
@@ -187,9 +196,44 @@ public:
     Q_INVOKABLE QCoro::QmlTask openIncomingFolder();
     Q_INVOKABLE QCoro::QmlTask acceptPairRequest();
     Q_INVOKABLE QCoro::QmlTask rejectPairRequest();
+    Q_INVOKABLE QCoro::QmlTask sendFilesToPhone();
+    Q_INVOKABLE QCoro::QmlTask resumeSendToPhone();
     // Files dropped on the window: their local paths join the queue of files for the phone.
     Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &urls);
-    void addPhoneSendFiles(const QStringList &paths);
+
+    // The queue of files for the phone, and the run that sends them.
+    const QList<PhoneOutgoingFile> &phoneSendFiles() const { return _sendQueue.files(); }
+    bool isPhoneSending() const { return _sendQueue.isSending(); }
+    const std::optional<QString> &phoneSendError() const { return _sendQueue.error(); }
+    const std::optional<QString> &phoneTransferId() const { return _sendQueue.transferId(); }
+    Q_INVOKABLE void addPhoneSendFiles(const QStringList &paths) { _sendQueue.addPhoneSendFiles(paths); }
+    Q_INVOKABLE void removePhoneSendFile(const QString &path) { _sendQueue.removePhoneSendFile(path); }
+    Q_INVOKABLE void clearPhoneSendFiles() { _sendQueue.clearPhoneSendFiles(); }
+    QCoro::Task<> sendQueuedFilesToPhone() { return _sendQueue.sendQueuedFilesToPhone(); }
+    Q_INVOKABLE void pausePhoneSend() { _sendQueue.pausePhoneSend(); }
+    QCoro::Task<> resumePhoneSend() { return _sendQueue.resumePhoneSend(); }
+    Q_INVOKABLE void cancelPhoneSend() { _sendQueue.cancelPhoneSend(); }
+    void _setPhoneFile(qsizetype index, const PhoneOutgoingFile &file)
+    {
+        _sendQueue._setPhoneFile(index, file);
+    }
+    QCoro::Task<std::optional<ConnectedDevice>> _ensureReachablePhone()
+    {
+        return _sendQueue._ensureReachablePhone();
+    }
+    QCoro::Task<std::optional<NearbyDevice>> _pickReachablePhone(QList<NearbyDevice> devices,
+                                                                 QString pairedDeviceId)
+    {
+        return _sendQueue._pickReachablePhone(std::move(devices), std::move(pairedDeviceId));
+    }
+    QCoro::Task<bool> _phoneHttpReachable(QString ip, int port, QString pairedDeviceId)
+    {
+        return _sendQueue._phoneHttpReachable(std::move(ip), port, std::move(pairedDeviceId));
+    }
+    static QString _phoneSendFailureMessage(const QString &name, const QString &error)
+    {
+        return PhoneSendQueue::_phoneSendFailureMessage(name, error);
+    }
 
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
@@ -272,6 +316,7 @@ Q_SIGNALS:
 
 private:
     friend class NearbyPairing;
+    friend class PhoneSendQueue;
 
     QString statusName() const { return connectionStatusName(_status); }
     QString errorMessageText() const { return _errorMessage.value_or(QString()); }
@@ -280,6 +325,7 @@ private:
     bool hasConnectedDevice() const { return _connectedDevice.has_value(); }
     QString pairingCode() const { return _session ? _session->code() : QString(); }
     NearbyDeviceListModel *nearbyDeviceModel() { return &_nearby.devices(); }
+    QString phoneSendErrorText() const { return phoneSendError().value_or(QString()); }
     QString nearbyMessageText() const { return nearbyMessage().value_or(QString()); }
     QString connectingMessageText() const { return connectingMessage().value_or(QString()); }
     QString connectedDeviceId() const { return _connectedDevice ? _connectedDevice->deviceId() : QString(); }
@@ -321,6 +367,7 @@ private:
     PairingRequestValidator _validator;
     NearbyPairing _nearby;
     IncomingTransfers _transfers;
+    PhoneSendQueue _sendQueue;
 
     std::optional<DesktopIdentity> _identity;
     std::optional<ConnectedDevice> _connectedDevice;

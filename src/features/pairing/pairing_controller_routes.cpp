@@ -210,19 +210,11 @@ void PairingController::addDroppedFiles(const QList<QUrl> &urls)
 {
     QStringList paths;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
             paths.append(url.toLocalFile());
         }
     }
-    if (!paths.isEmpty()) {
-        addPhoneSendFiles(paths);
-    }
-}
-
-void PairingController::addPhoneSendFiles(const QStringList &paths)
-{
-    // The queue of files for the phone arrives with sending; until then a drop is only noted.
-    qCDebug(lcPairing) << "files dropped for the phone:" << paths.size();
+    addPhoneSendFiles(paths);
 }
 
 // --- the screens' handles -------------------------------------------------------------------------
@@ -257,6 +249,16 @@ QCoro::QmlTask PairingController::acceptPairRequest()
 QCoro::QmlTask PairingController::rejectPairRequest()
 {
     return qmlTask(rejectIncomingPairRequest(), lcPairing(), "rejecting the pair request");
+}
+
+QCoro::QmlTask PairingController::sendFilesToPhone()
+{
+    return qmlTask(sendQueuedFilesToPhone(), lcTransfer(), "sending files to the phone");
+}
+
+QCoro::QmlTask PairingController::resumeSendToPhone()
+{
+    return qmlTask(resumePhoneSend(), lcTransfer(), "resuming the send to the phone");
 }
 
 } // namespace kestrelink

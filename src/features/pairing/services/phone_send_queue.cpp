@@ -1,0 +1,517 @@
+// The queue of files for the paired phone and the run that sends them.
+#include "phone_send_queue.h"
+
+#include "core/networking/lan_address_resolver.h"
+#include "core/utils/detached_task.h"
+#include "core/utils/logging.h"
+#include "features/pairing/pairing_controller.h"
+#include "phone_transfer_error.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPhonePort = ConnectedDevice::kDefaultPort;
+
+QString textOf(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? toQString(*it) : QString();
+}
+
+// A command to the phone that nobody waits for. The client is a copy in the task's own frame, so the
+// task may outlive the queue.
+QCoro::Task<> commandPhone(PhoneTransferClient client, QString ip, int port, QString transferId,
+                           QString command)
+{
+    if (command == u"pause"_s) {
+        co_await client.pause(std::move(ip), port, std::move(transferId));
+    } else if (command == u"resume"_s) {
+        co_await client.resume(std::move(ip), port, std::move(transferId));
+    } else {
+        co_await client.cancel(std::move(ip), port, std::move(transferId));
+    }
+}
+
+double fractionOf(qint64 sent, qint64 size)
+{
+    return size > 0 ? std::clamp(static_cast<double>(sent) / static_cast<double>(size), 0.0, 1.0) : 0.0;
+}
+
+} // namespace
+
+PhoneSendQueue::PhoneSendQueue(PairingController &pairing, std::shared_ptr<Clock> clock,
+                               PhoneTransferClient client, QObject *parent)
+    : QObject(parent), _pairing(pairing), _clock(std::move(clock)), _client(std::move(client))
+{
+}
+
+void PhoneSendQueue::dispose()
+{
+    _disposed = true;
+    _phoneSendCancelled = true;
+}
+
+std::optional<std::pair<QString, int>> PhoneSendQueue::phoneEndpoint() const
+{
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone) {
+        return std::nullopt;
+    }
+    return std::pair(phone->ipAddress().trimmed(), phone->port() > 0 ? phone->port() : kPhonePort);
+}
+
+// --- the queue ------------------------------------------------------------------------------------
+
+void PhoneSendQueue::addPhoneSendFiles(const QStringList &paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    QSet<QString> known;
+    for (const PhoneOutgoingFile &file : _phoneSendFiles) {
+        known.insert(file.path());
+    }
+    QList<PhoneOutgoingFile> added;
+    bool someNew = false;
+    for (const QString &path : paths) {
+        if (path.isEmpty() || known.contains(path)) {
+            continue;
+        }
+        someNew = true;
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile() || info.size() == 0) {
+            continue;
+        }
+        added.append(PhoneOutgoingFile(path, info.fileName(), info.size()));
+        known.insert(path);
+    }
+    if (!added.isEmpty()) {
+        _phoneSendError.reset();
+        _phoneSendFiles = _phoneSendFiles + added;
+    } else if (someNew) {
+        _phoneSendError = u"Could not read the selected files. Try Choose Files again."_s;
+    } else {
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::removePhoneSendFile(const QString &path)
+{
+    if (_phoneSending) {
+        return;
+    }
+    QList<PhoneOutgoingFile> kept;
+    for (const PhoneOutgoingFile &file : _phoneSendFiles) {
+        if (file.path() != path) {
+            kept.append(file);
+        }
+    }
+    _phoneSendFiles = kept;
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::clearPhoneSendFiles()
+{
+    if (_phoneSending) {
+        cancelPhoneSend();
+    }
+    _phoneSendFiles = {};
+    _phoneSendError.reset();
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::_setPhoneFile(qsizetype index, const PhoneOutgoingFile &file)
+{
+    if (index < 0 || index >= _phoneSendFiles.size()) {
+        return;
+    }
+    QList<PhoneOutgoingFile> next = _phoneSendFiles;
+    next[index] = file;
+    _phoneSendFiles = next;
+    Q_EMIT changed();
+}
+
+const PhoneOutgoingFile *PhoneSendQueue::entryFor(qsizetype index, const QString &path) const
+{
+    if (index < 0 || index >= _phoneSendFiles.size() || _phoneSendFiles[index].path() != path) {
+        return nullptr;
+    }
+    return &_phoneSendFiles[index];
+}
+
+void PhoneSendQueue::updateEntry(qsizetype index, const QString &path, const PhoneOutgoingFile &file)
+{
+    if (entryFor(index, path)) {
+        _setPhoneFile(index, file);
+    }
+}
+
+// --- the user's requests --------------------------------------------------------------------------
+
+void PhoneSendQueue::pausePhoneSend()
+{
+    if (!_phoneSending) {
+        return;
+    }
+    _phoneSendPaused = true;
+    if (const auto endpoint = phoneEndpoint(); endpoint && _phoneTransferId) {
+        runDetached(commandPhone(_client, endpoint->first, endpoint->second, *_phoneTransferId, u"pause"_s),
+                    lcTransfer(), "pausing on the phone");
+    }
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::cancelPhoneSend()
+{
+    _phoneSendCancelled = true;
+    if (const auto endpoint = phoneEndpoint(); endpoint && _phoneTransferId) {
+        runDetached(commandPhone(_client, endpoint->first, endpoint->second, *_phoneTransferId, u"cancel"_s),
+                    lcTransfer(), "cancelling on the phone");
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PhoneSendQueue::resumePhoneSend()
+{
+    _phoneSendPaused = false;
+    for (qsizetype i = 0; i < _phoneSendFiles.size(); ++i) {
+        if (_phoneSendFiles[i].phase() == PhoneOutgoingPhase::paused) {
+            _setPhoneFile(i, _phoneSendFiles[i].copyWith(PhoneOutgoingPhase::sending));
+        }
+    }
+    std::optional<QString> resumeId;
+    for (const PhoneOutgoingFile &file : _phoneSendFiles) {
+        if (file.transferId() && !file.transferId()->isEmpty()) {
+            resumeId = file.transferId();
+        }
+    }
+    if (const auto endpoint = phoneEndpoint(); endpoint && resumeId) {
+        runDetached(commandPhone(_client, endpoint->first, endpoint->second, *resumeId, u"resume"_s),
+                    lcTransfer(), "resuming on the phone");
+    }
+    co_await sendQueuedFilesToPhone();
+}
+
+// --- the run --------------------------------------------------------------------------------------
+
+QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
+{
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone || phone->ipAddress().trimmed().isEmpty()) {
+        _phoneSendError = u"Connect a phone before sending files."_s;
+        Q_EMIT changed();
+        co_return;
+    }
+    if (_phoneSending) {
+        co_return;
+    }
+    const bool somethingToSend =
+        std::any_of(_phoneSendFiles.cbegin(), _phoneSendFiles.cend(),
+                    [](const auto &file) { return file.phase() != PhoneOutgoingPhase::complete; });
+    if (!somethingToSend) {
+        _phoneSendError = u"Choose files to send."_s;
+        Q_EMIT changed();
+        co_return;
+    }
+    QPointer<PhoneSendQueue> self(this);
+    _phoneSending = true;
+    _phoneSendError.reset();
+    _phoneSendCancelled = false;
+    _phoneSendPaused = false;
+    Q_EMIT changed();
+
+    try {
+        const std::optional<ConnectedDevice> target = co_await _ensureReachablePhone();
+        if (!self) {
+            co_return;
+        }
+        if (!target || target->ipAddress().trimmed().isEmpty()) {
+            _phoneSending = false;
+            _phoneSendError =
+                u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s;
+            Q_EMIT changed();
+            co_return;
+        }
+        const QString ip = target->ipAddress().trimmed();
+        const int port = target->port() > 0 ? target->port() : kPhonePort;
+        qCDebug(lcTransfer).noquote() << u"sending to phone %1:%2"_s.arg(ip).arg(port);
+        for (qsizetype index = 0;
+             self && index < _phoneSendFiles.size() && !_phoneSendCancelled && !_phoneSendPaused; ++index) {
+            const PhoneOutgoingFile item = _phoneSendFiles[index];
+            if (item.phase() == PhoneOutgoingPhase::complete) {
+                continue;
+            }
+            const bool goOn = co_await sendOne(index, item, ip, port);
+            if (!self || !goOn) {
+                break;
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcTransfer) << "send run ended by an unexpected error:" << error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    _phoneSending = false;
+    _phoneTransferId.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile item, QString ip, int port)
+{
+    QPointer<PhoneSendQueue> self(this);
+    // The run's own copy: the queue may go while a request is under way.
+    const PhoneTransferClient client = _client;
+    const QString path = item.path();
+    std::optional<QString> failure;
+    try {
+        updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::sending));
+        if (!QFileInfo(path).isFile()) {
+            throw PhoneTransferError(u"missing_file"_s);
+        }
+        const auto &identity = _pairing._identity;
+        const QString fromDeviceId = identity ? identity->deviceId() : QString();
+        const QString fromName = identity ? identity->deviceName() : u"Desktop"_s;
+        const PhoneTransferOffer offer =
+            co_await client.offer(item.name(), fromDeviceId, fromName, ip, port, item.sizeBytes());
+        if (!self) {
+            co_return false;
+        }
+        const QString transferId = offer.transferId();
+        _phoneTransferId = transferId;
+        if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
+            updateEntry(index, path, entry->copyWith({}, {}, {}, transferId));
+        }
+
+        QString answer = offer.accepted() ? u"accepted"_s : u"pending"_s;
+        const QDateTime deadline = _clock->now().addMSecs(std::chrono::milliseconds(kAcceptWait).count());
+        while (answer == u"pending"_s && !_phoneSendCancelled && !_phoneSendPaused) {
+            if (_clock->now() >= deadline) {
+                throw PhoneTransferError(u"not_accepted"_s);
+            }
+            co_await _clock->sleepFor(kAcceptPoll);
+            if (!self) {
+                co_return false;
+            }
+            if (_phoneSendCancelled || _phoneSendPaused) {
+                break;
+            }
+            answer = co_await client.status(ip, port, transferId);
+            if (!self) {
+                co_return false;
+            }
+        }
+        if (_phoneSendCancelled || _phoneSendPaused) {
+            // Stopped while the phone's user was still deciding: the entry stays `sending`, and the
+            // next run offers it again.
+            co_return false;
+        }
+        if (answer == u"paused"_s) {
+            throw PhoneTransferError(u"paused"_s);
+        }
+        if (answer != u"accepted"_s && answer != u"complete"_s) {
+            throw PhoneTransferError(answer);
+        }
+        if (answer == u"accepted"_s) {
+            const qint64 size = item.sizeBytes();
+            const qint64 start = std::clamp<qint64>(offer.receivedBytes(), 0, size);
+            if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
+                updateEntry(index, path, entry->copyWith({}, fractionOf(start, size), start));
+            }
+            const PhoneTransferClient::Progress progress = [self, index, path, transferId](qint64 sent) {
+                if (self) {
+                    self->publishProgress(index, path, transferId, sent);
+                }
+            };
+            const PhoneTransferClient::Check paused = [self] {
+                return !self || self->_phoneSendPaused;
+            };
+            const PhoneTransferClient::Check cancelled = [self] {
+                return !self || self->_phoneSendCancelled;
+            };
+            co_await client.upload(path, ip, port, transferId, size, start, progress, paused, cancelled);
+            if (!self) {
+                co_return false;
+            }
+        }
+        PhoneOutgoingFile done(item.path(), item.name(), item.sizeBytes());
+        done = done.copyWith(PhoneOutgoingPhase::complete, 1.0, item.sizeBytes(), item.transferId());
+        updateEntry(index, path, done);
+        co_return true;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return false;
+    }
+    const QString text = failure->toLower();
+    if (_phoneSendPaused || text.contains(u"paused"_s)) {
+        qCDebug(lcTransfer).noquote() << u"send to phone paused for "_s + item.name();
+        if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
+            updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::paused));
+        }
+        _phoneSendError.reset();
+    } else if (_phoneSendCancelled || text.contains(u"cancelled"_s)) {
+        qCDebug(lcTransfer).noquote() << u"send to phone cancelled for "_s + item.name();
+        if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
+            updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::ready, 0.0, 0));
+        }
+        _phoneSendError.reset();
+    } else {
+        qCDebug(lcTransfer).noquote() << u"send to phone failed for %1: %2"_s.arg(item.name(), *failure);
+        updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::failed));
+        _phoneSendError = _phoneSendFailureMessage(item.name(), *failure);
+    }
+    Q_EMIT changed();
+    co_return false;
+}
+
+void PhoneSendQueue::publishProgress(qsizetype index, const QString &path, const QString &transferId,
+                                     qint64 sent)
+{
+    const PhoneOutgoingFile *entry = entryFor(index, path);
+    if (!entry) {
+        return;
+    }
+    const qint64 size = entry->sizeBytes();
+    const QDateTime now = _clock->now();
+    if (sent < size && sent - entry->sentBytes() < kProgressBytes &&
+        _lastSendProgressAt.msecsTo(now) < kProgressInterval.count()) {
+        return;
+    }
+    _lastSendProgressAt = now;
+    updateEntry(index, path,
+                entry->copyWith(PhoneOutgoingPhase::sending, fractionOf(sent, size), sent, transferId));
+}
+
+// --- finding the phone ----------------------------------------------------------------------------
+
+QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhone()
+{
+    QPointer<PhoneSendQueue> self(this);
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone) {
+        co_return std::nullopt;
+    }
+    const QString pairedId = phone->deviceId();
+    const QString address = LanAddressResolver::normalizeIpv4(phone->ipAddress());
+    const int port = phone->port() > 0 ? phone->port() : kPhonePort;
+    const bool there = co_await _phoneHttpReachable(address, port, pairedId);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (there) {
+        co_return co_await _pairing._rememberPhoneEndpoint(address, port);
+    }
+    qCDebug(lcTransfer).noquote() << u"stored phone %1:%2 unreachable; scanning LAN"_s.arg(address).arg(port);
+    const auto &identity = _pairing._identity;
+    const DiscoveryScanner::ExcludedId ownId(identity ? std::optional(identity->deviceId()) : std::nullopt);
+    const DiscoveryScanner::Cancelled cancelled = [self] {
+        return !self || self->_disposed;
+    };
+    const DiscoveryScanner scanner = _pairing._nearby.scanner();
+    QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    std::optional<NearbyDevice> picked = co_await _pickReachablePhone(found, pairedId);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!picked) {
+        found = co_await scanner.scanHttpSubnet(ownId, cancelled);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        picked = co_await _pickReachablePhone(found, pairedId);
+        if (!self) {
+            co_return std::nullopt;
+        }
+    }
+    if (!picked) {
+        co_return std::nullopt;
+    }
+    qCDebug(lcTransfer).noquote()
+        << u"resolved phone %1 at %2:%3"_s.arg(picked->name(), picked->ip()).arg(picked->port());
+    co_return co_await _pairing._rememberPhoneEndpoint(picked->ip(), picked->port(), picked->deviceId(),
+                                                       picked->name(), picked->platform());
+}
+
+QCoro::Task<std::optional<NearbyDevice>> PhoneSendQueue::_pickReachablePhone(QList<NearbyDevice> devices,
+                                                                             QString pairedDeviceId)
+{
+    const auto it =
+        std::find_if(devices.cbegin(), devices.cend(), [&pairedDeviceId](const NearbyDevice &device) {
+            return device.deviceId() == pairedDeviceId;
+        });
+    if (it == devices.cend()) {
+        co_return std::nullopt;
+    }
+    const NearbyDevice device = *it;
+    const bool reachable = co_await _phoneHttpReachable(device.ip(), device.port(), pairedDeviceId);
+    co_return reachable ? std::optional(device) : std::nullopt;
+}
+
+QCoro::Task<bool> PhoneSendQueue::_phoneHttpReachable(QString ip, int port, QString pairedDeviceId)
+{
+    if (!_client.isUsableAddress(ip) || port <= 0) {
+        co_return false;
+    }
+    const PhoneTransferClient client = _client;
+    try {
+        const Json answer = co_await client.discover(ip, port);
+        const auto success = answer.find("success");
+        if (success == answer.end() || !success->is_boolean() || !success->get<bool>()) {
+            co_return false;
+        }
+        const QString role = textOf(answer, "role").toLower();
+        const QString platform = textOf(answer, "platform").toLower();
+        if (role == u"desktop"_s || platform.contains(u"windows"_s) || platform.contains(u"desktop"_s)) {
+            co_return false;
+        }
+        const QString id = answer.contains("id") ? textOf(answer, "id") : textOf(answer, "desktopDeviceId");
+        co_return !pairedDeviceId.isEmpty() && id == pairedDeviceId;
+    } catch (const std::exception &error) {
+        qCDebug(lcTransfer).noquote()
+            << u"phone at %1:%2 not answering: %3"_s.arg(ip).arg(port).arg(QString::fromUtf8(error.what()));
+        co_return false;
+    }
+}
+
+QString PhoneSendQueue::_phoneSendFailureMessage(const QString &name, const QString &error)
+{
+    const QString text = error.toLower();
+    const auto any = [&text](std::initializer_list<const char16_t *> fragments) {
+        return std::any_of(fragments.begin(), fragments.end(), [&text](const char16_t *fragment) {
+            return text.contains(QStringView(fragment));
+        });
+    };
+    if (any({u"transfer_in_progress"})) {
+        return u"Could not send %1. The phone is still closing the last transfer — try again in a moment."_s
+            .arg(name);
+    }
+    if (any({u"invalid_json", u"connection reset", u"connection closed", u"connection refused"})) {
+        return u"Could not send %1. Keep Kestrelink open on the phone and try again."_s.arg(name);
+    }
+    if (any({u"missing_file"})) {
+        return u"Could not read %1. Choose the file again and send."_s.arg(name);
+    }
+    if (any({u"invalid phone address", u"timed out", u"timeout", u"os error", u"unreachable"})) {
+        return u"Could not send %1. Keep Kestrelink open on the phone — the desktop could not open a "
+               u"connection "
+               u"back to it."_s.arg(name);
+    }
+    return u"Could not send %1. Is the phone on the same Wi-Fi?"_s.arg(name);
+}
+
+} // namespace kestrelink

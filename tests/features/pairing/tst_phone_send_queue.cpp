@@ -1,0 +1,629 @@
+// The queue of files for the phone, driven through the pairing controller against a scripted phone
+// on loopback (which the controller is told to accept as the phone's address), with the
+// controller's clock moved by the test.
+#include "features/pairing/controller_fixture.h"
+#include "features/pairing/fake_phone.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char kPhoneId[] = "fake-phone";
+
+QByteArray sample(qsizetype size, int seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 13 + seed * 31 + i / 509) & 0xff);
+    }
+    return bytes;
+}
+
+// The phone's transfer API as scripted by a test: answers by route, with the offer, status and
+// upload answers changeable per test, and every request kept.
+class ScriptedPhone {
+public:
+    ScriptedPhone()
+    {
+        fake.script = [this](const FakePhone::Request &request) {
+            return route(request);
+        };
+    }
+
+    FakePhone fake;
+    QByteArray discoverBody;
+    // By file name: the answer to an offer of it; by default accepted at once.
+    std::function<QByteArray(const Json &offer, const QString &transferId)> offer = [](const Json &,
+                                                                                       const QString &id) {
+        return FakePhone::answer(
+            200, QByteArray::fromStdString(
+                     Json{{"success", true}, {"transferId", toStd(id)}, {"accepted", true}}.dump()));
+    };
+    // The words the status route answers in turn; the last one repeats.
+    QStringList statusWords{u"accepted"_s};
+    QByteArray dataAnswer = FakePhone::answer(200, R"({"success":true})");
+
+    QList<QByteArray> pathsWith(const QByteArray &part) const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray &path : fake.paths()) {
+            if (path.contains(part)) {
+                found.append(path);
+            }
+        }
+        return found;
+    }
+    QList<FakePhone::Request> dataRequests() const
+    {
+        QList<FakePhone::Request> found;
+        for (const FakePhone::Request &request : fake.requests) {
+            if (request.path.endsWith("/data")) {
+                found.append(request);
+            }
+        }
+        return found;
+    }
+    QList<Json> offers() const
+    {
+        QList<Json> found;
+        for (const FakePhone::Request &request : fake.requests) {
+            if (request.path == "/api/v1/transfer/offer") {
+                found.append(Json::parse(request.body.begin(), request.body.end(), nullptr, false));
+            }
+        }
+        return found;
+    }
+
+private:
+    QByteArray route(const FakePhone::Request &request)
+    {
+        if (request.path == "/api/v1/discover") {
+            return FakePhone::answer(
+                200,
+                discoverBody.isEmpty()
+                    ? QByteArray(
+                          R"({"success":true,"id":"fake-phone","name":"Fake","platform":"android","role":"phone"})")
+                    : discoverBody);
+        }
+        if (request.path == "/api/v1/transfer/offer") {
+            const Json body = Json::parse(request.body.begin(), request.body.end(), nullptr, false);
+            return offer(body, u"t-%1"_s.arg(++_offers));
+        }
+        if (request.path.endsWith("/data")) {
+            return dataAnswer;
+        }
+        if (request.method == "GET") {
+            const QString word = statusWords.size() > 1 ? statusWords.takeFirst() : statusWords.first();
+            return FakePhone::answer(
+                200, QByteArray::fromStdString(Json{{"success", true}, {"status", toStd(word)}}.dump()));
+        }
+        return FakePhone::answer(200, R"({"success":true})");
+    }
+
+    int _offers = 0;
+};
+
+QByteArray offerAnswer(const QString &id, bool accepted, std::optional<qint64> receivedBytes = {})
+{
+    Json body{{"success", true}, {"transferId", toStd(id)}, {"accepted", accepted}};
+    if (receivedBytes) {
+        body["receivedBytes"] = *receivedBytes;
+    }
+    return FakePhone::answer(200, QByteArray::fromStdString(body.dump()));
+}
+
+} // namespace
+
+class TestPhoneSendQueue : public ControllerFixture {
+    Q_OBJECT
+
+    QTemporaryDir _files;
+    std::unique_ptr<ScriptedPhone> _phone;
+
+    QString makeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = _files.filePath(name);
+        writeAll(path, bytes);
+        return path;
+    }
+
+    void pairWith(const QString &ip, int port)
+    {
+        const Json phone{{"deviceId", kPhoneId},  {"name", "Fake"},
+                         {"platform", "android"}, {"ipAddress", toStd(ip)},
+                         {"port", port},          {"connectedAt", "2024-01-02T03:04:05.000Z"}};
+        writeAll(file(u"connected_phone.json"_s), QByteArray::fromStdString(phone.dump()));
+    }
+
+    // A started controller paired with the scripted phone.
+    PairingController &startPaired()
+    {
+        pairWith(u"127.0.0.1"_s, _phone->fake.port());
+        return start();
+    }
+
+    QList<PhoneOutgoingPhase> phases() const
+    {
+        QList<PhoneOutgoingPhase> result;
+        for (const PhoneOutgoingFile &file : _controller->phoneSendFiles()) {
+            result.append(file.phase());
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        initFixture();
+        _phone = std::make_unique<ScriptedPhone>();
+        _adjust = [](PairingController::Environment &environment) {
+            environment.phoneAddressCheck = [](const QString &ip) {
+                return ip == u"127.0.0.1"_s || LanAddressResolver::isUsableLanIpv4(ip);
+            };
+            // A scan that finds nothing, and soon.
+            environment.scanner.listenWindow = 200ms;
+            environment.scanner.udpPort = 45657;
+            environment.scanner.httpPort = 45656;
+        };
+    }
+    void cleanup()
+    {
+        cleanupFixture();
+        _phone.reset();
+    }
+
+    // --- the queue --------------------------------------------------------------------------------
+
+    void addingFiles()
+    {
+        PairingController &controller = start();
+        const QString a = makeFile(u"a.pdf"_s, "aaa");
+        const QString b = makeFile(u"b.jpg"_s, "bbbb");
+        QSignalSpy changed(&controller, &PairingController::changed);
+        controller.addPhoneSendFiles({a, a, u""_s, b});
+        controller.addPhoneSendFiles({b});
+        QCOMPARE(controller.phoneSendFiles(),
+                 (QList<PhoneOutgoingFile>{PhoneOutgoingFile(a, u"a.pdf"_s, 3),
+                                           PhoneOutgoingFile(b, u"b.jpg"_s, 4)}));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!controller.phoneSendError());
+
+        // Only paths already queued (or empty ones): nothing changes, nobody is told.
+        controller.addPhoneSendFiles({a, u""_s});
+        controller.addPhoneSendFiles({});
+        QCOMPARE(changed.size(), 1);
+
+        // A folder, an empty file and a missing path queue nothing and say so.
+        const QString empty = makeFile(u"empty.txt"_s, "");
+        controller.addPhoneSendFiles({_files.path(), empty, _files.filePath(u"gone.txt"_s)});
+        QCOMPARE(controller.phoneSendFiles().size(), 2);
+        QCOMPARE(controller.phoneSendError(),
+                 std::optional(u"Could not read the selected files. Try Choose Files again."_s));
+        QCOMPARE(changed.size(), 2);
+        // A good file clears the message; removing works while no run is in progress.
+        const QString c = makeFile(u"c.txt"_s, "c");
+        controller.addPhoneSendFiles({c});
+        QVERIFY(!controller.phoneSendError());
+        controller.removePhoneSendFile(a);
+        QCOMPARE(controller.phoneSendFiles().size(), 2);
+        QCOMPARE(controller.phoneSendFiles().first().path(), b);
+        controller.clearPhoneSendFiles();
+        QVERIFY(controller.phoneSendFiles().isEmpty());
+    }
+
+    void droppedUrlsJoinTheQueue()
+    {
+        PairingController &controller = start();
+        const QString a = makeFile(u"a.pdf"_s, "aaa");
+        controller.addDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x"_s)});
+        QCOMPARE(controller.phoneSendFiles().size(), 1);
+    }
+
+    void runsThatCannotStart()
+    {
+        PairingController &controller = start();
+        const QString a = makeFile(u"a.pdf"_s, "aaa");
+        controller.addPhoneSendFiles({a});
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(controller.phoneSendError(), std::optional(u"Connect a phone before sending files."_s));
+        QVERIFY(_phone->fake.requests.isEmpty());
+    }
+
+    void nothingLeftToSend()
+    {
+        PairingController &controller = startPaired();
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(controller.phoneSendError(), std::optional(u"Choose files to send."_s));
+        controller._setPhoneFile(0, PhoneOutgoingFile()); // outside the queue: nothing
+        const QString a = makeFile(u"a.pdf"_s, "aaa");
+        controller.addPhoneSendFiles({a});
+        controller._setPhoneFile(0, controller.phoneSendFiles()[0].copyWith(PhoneOutgoingPhase::complete));
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(controller.phoneSendError(), std::optional(u"Choose files to send."_s));
+        QVERIFY(_phone->fake.requests.isEmpty());
+    }
+
+    // --- one run ----------------------------------------------------------------------------------
+
+    void threeFilesWhereTheSecondFails()
+    {
+        PairingController &controller = startPaired();
+        const QByteArray first = sample(5000, 1);
+        const QString a = makeFile(u"a.bin"_s, first);
+        const QString b = makeFile(u"b.bin"_s, sample(6000, 2));
+        const QString c = makeFile(u"c.bin"_s, sample(7000, 3));
+        controller.addPhoneSendFiles({a, b, c});
+        bool busy = true;
+        _phone->offer = [&busy](const Json &offer, const QString &id) {
+            if (offer["fileName"] == "b.bin" && busy) {
+                return FakePhone::answer(409, R"({"success":false,"error":"transfer_in_progress"})");
+            }
+            return offerAnswer(id, true);
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::failed,
+                                  PhoneOutgoingPhase::ready}));
+        QCOMPARE(
+            controller.phoneSendError(),
+            std::optional(
+                u"Could not send b.bin. The phone is still closing the last transfer — try again in a moment."_s));
+        QVERIFY(!controller.isPhoneSending());
+        QVERIFY(!controller.phoneTransferId());
+        QCOMPARE(_phone->offers().size(), 2);
+        const Json offered = _phone->offers().first();
+        QCOMPARE(QByteArray::fromStdString(offered.dump()),
+                 QByteArray(R"({"fileName":"a.bin","sizeBytes":5000,"fromName":"studio","fromDeviceId":")") +
+                     controller.identity()->deviceId().toLatin1() + "\"}");
+        QCOMPARE(_phone->dataRequests().size(), 1);
+        QCOMPARE(_phone->dataRequests().first().body, first);
+        const PhoneOutgoingFile done = controller.phoneSendFiles()[0];
+        QCOMPARE(done.progress(), 1.0);
+        QCOMPARE(done.sentBytes(), 5000);
+        // Failed: as it was before the attempt (no transfer id, nothing sent).
+        QCOMPARE(controller.phoneSendFiles()[1],
+                 PhoneOutgoingFile(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
+
+        busy = false;
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::complete,
+                                  PhoneOutgoingPhase::complete}));
+        QVERIFY(!controller.phoneSendError());
+        const QList<Json> offers = _phone->offers();
+        QCOMPARE(offers.size(), 4);
+        QCOMPARE(jtext(offers[2]["fileName"]), u"b.bin"_s);
+        QCOMPARE(jtext(offers[3]["fileName"]), u"c.bin"_s);
+    }
+
+    void acceptance_data()
+    {
+        QTest::addColumn<bool>("acceptedAtOnce");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<int>("statusRequests");
+        QTest::addColumn<int>("uploads");
+        QTest::addColumn<PhoneOutgoingPhase>("phase");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("accepted at once")
+            << true << QStringList{u"pending"_s} << 0 << 1 << PhoneOutgoingPhase::complete << QString();
+        QTest::newRow("accepted after two polls") << false << QStringList{u"pending"_s, u"accepted"_s} << 2
+                                                  << 1 << PhoneOutgoingPhase::complete << QString();
+        QTest::newRow("complete without an upload")
+            << false << QStringList{u"complete"_s} << 1 << 0 << PhoneOutgoingPhase::complete << QString();
+        QTest::newRow("declined") << false << QStringList{u"declined"_s} << 1 << 0
+                                  << PhoneOutgoingPhase::failed
+                                  << u"Could not send a.bin. Is the phone on the same Wi-Fi?"_s;
+        QTest::newRow("cancelled on the phone")
+            << false << QStringList{u"cancelled"_s} << 1 << 0 << PhoneOutgoingPhase::ready << QString();
+        QTest::newRow("paused on the phone")
+            << false << QStringList{u"paused"_s} << 1 << 0 << PhoneOutgoingPhase::paused << QString();
+    }
+    void acceptance()
+    {
+        QFETCH(bool, acceptedAtOnce);
+        QFETCH(QStringList, words);
+        QFETCH(int, statusRequests);
+        QFETCH(int, uploads);
+        QFETCH(PhoneOutgoingPhase, phase);
+        QFETCH(QString, error);
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->offer = [acceptedAtOnce](const Json &, const QString &id) {
+            return offerAnswer(id, acceptedAtOnce);
+        };
+        _phone->statusWords = words;
+        awaitAdvancing(controller.sendQueuedFilesToPhone(), PhoneSendQueue::kAcceptPoll);
+        QCOMPARE(_phone->pathsWith("/api/v1/transfer/t-1").size() - _phone->dataRequests().size(),
+                 statusRequests);
+        QCOMPARE(_phone->dataRequests().size(), uploads);
+        QCOMPARE(phases(), QList{phase});
+        QCOMPARE(controller.phoneSendError().value_or(QString()), error);
+        if (phase == PhoneOutgoingPhase::complete) {
+            QCOMPARE(controller.phoneSendFiles()[0].sentBytes(), 3000);
+        }
+    }
+
+    void acceptanceDeadline()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+        const QDateTime started = _now;
+        // Small steps, so that a status answer slower than the test's real-time wait costs little.
+        awaitAdvancing(controller.sendQueuedFilesToPhone(), 100ms);
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
+        QCOMPARE(controller.phoneSendError(),
+                 std::optional(u"Could not send a.bin. Is the phone on the same Wi-Fi?"_s));
+        // Asked every 400 ms for 30 s, then given up.
+        const qsizetype asked = _phone->pathsWith("/api/v1/transfer/t-1").size();
+        QVERIFY2(asked >= 70 && asked <= 75, qPrintable(QString::number(asked)));
+        QVERIFY(started.msecsTo(_now) >= 30'000);
+        QVERIFY(_phone->dataRequests().isEmpty());
+    }
+
+    void stoppedWhileWaitingForAcceptance_data()
+    {
+        QTest::addColumn<bool>("pause");
+        QTest::newRow("pause") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void stoppedWhileWaitingForAcceptance()
+    {
+        QFETCH(bool, pause);
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+        auto run = controller.sendQueuedFilesToPhone();
+        QTRY_VERIFY(controller.phoneTransferId().has_value());
+        advance(PhoneSendQueue::kAcceptPoll);
+        QTRY_COMPARE(_phone->pathsWith("/api/v1/transfer/t-1").size(), 1);
+        if (pause) {
+            controller.pausePhoneSend();
+        } else {
+            controller.cancelPhoneSend();
+        }
+        advance(PhoneSendQueue::kAcceptPoll);
+        await(std::move(run));
+        // The entry stays as the run left it; the next run offers it again.
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::sending});
+        QCOMPARE(controller.phoneSendFiles()[0].transferId(), std::optional(u"t-1"_s));
+        QVERIFY(!controller.phoneSendError());
+        QVERIFY(!controller.isPhoneSending());
+        QTRY_COMPARE(_phone->pathsWith(pause ? "/t-1/pause" : "/t-1/cancel").size(), 1);
+        QVERIFY(_phone->dataRequests().isEmpty());
+
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, true);
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
+        QCOMPARE(_phone->offers().size(), 2);
+    }
+
+    void receivedBytesBeyondTheSize()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, true, 1'000'000);
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
+        QCOMPARE(controller.phoneSendFiles()[0].sentBytes(), 3000);
+        // Connected and closed with nothing written.
+        QTRY_COMPARE(_phone->fake.requests.size(), 3);
+        QVERIFY(_phone->fake.requests.last().headerText.isEmpty());
+    }
+
+    void pauseDuringUploadThenResume()
+    {
+        PairingController &controller = startPaired();
+        const QByteArray bytes = sample(4 * 1024 * 1024);
+        const QString path = makeFile(u"big.bin"_s, bytes);
+        controller.addPhoneSendFiles({path});
+        _phone->fake.onBody = [&controller, this](const FakePhone::Request &request) {
+            if (request.body.size() >= 1024 * 1024 && controller.isPhoneSending()) {
+                _phone->fake.onBody = nullptr;
+                controller.pausePhoneSend();
+            }
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::paused});
+        const PhoneOutgoingFile paused = controller.phoneSendFiles()[0];
+        QVERIFY(!controller.phoneSendError());
+        QVERIFY(paused.sentBytes() >= 1024 * 1024 && paused.sentBytes() < bytes.size());
+        QCOMPARE(paused.transferId(), std::optional(u"t-1"_s));
+        QTRY_COMPARE(_phone->pathsWith("/t-1/pause").size(), 1);
+        QTRY_COMPARE(_phone->dataRequests().size(), 1);
+        const QByteArray held = _phone->dataRequests()[0].body;
+        QVERIFY(!_phone->dataRequests()[0].complete);
+        QVERIFY(bytes.startsWith(held));
+
+        // The phone answers the new offer with what it holds; the upload goes on from there.
+        _phone->offer = [&held](const Json &, const QString &) {
+            return offerAnswer(u"t-1"_s, true, held.size());
+        };
+        await(controller.resumePhoneSend());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
+        QCOMPARE(_phone->pathsWith("/t-1/resume").size(), 1);
+        QCOMPARE(_phone->dataRequests().size(), 2);
+        const FakePhone::Request rest = _phone->dataRequests()[1];
+        QCOMPARE(rest.header("x-kestrelink-offset"), QByteArray::number(held.size()));
+        QCOMPARE(held + rest.body, bytes);
+    }
+
+    void resetListDuringUpload()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles(
+            {makeFile(u"big.bin"_s, sample(4 * 1024 * 1024)), makeFile(u"b.bin"_s, "b")});
+        _phone->fake.onBody = [&controller, this](const FakePhone::Request &request) {
+            if (request.body.size() >= 1024 * 1024) {
+                _phone->fake.onBody = nullptr;
+                controller.clearPhoneSendFiles();
+            }
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QVERIFY(controller.phoneSendFiles().isEmpty());
+        QVERIFY(!controller.phoneSendError());
+        QVERIFY(!controller.isPhoneSending());
+        QTRY_COMPARE(_phone->pathsWith("/t-1/cancel").size(), 1);
+        QCOMPARE(_phone->offers().size(), 1);
+    }
+
+    void progressIsThrottled()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(1024 * 1024 + 10))});
+        QList<qint64> published;
+        connect(&controller, &PairingController::changed, this, [&] {
+            const auto &files = controller.phoneSendFiles();
+            if (!files.isEmpty() && (published.isEmpty() || published.last() != files[0].sentBytes())) {
+                published.append(files[0].sentBytes());
+            }
+        });
+        await(controller.sendQueuedFilesToPhone());
+        // The clock stands still: one update per 128 KiB, and the last byte.
+        QList<qint64> expected{0};
+        for (qint64 at = PhoneSendQueue::kProgressBytes; at <= 1024 * 1024;
+             at += PhoneSendQueue::kProgressBytes) {
+            expected.append(at);
+        }
+        expected.append(1024 * 1024 + 10);
+        QCOMPARE(published, expected);
+    }
+
+    void missingFile()
+    {
+        PairingController &controller = startPaired();
+        const QString a = makeFile(u"a.bin"_s, "abc");
+        controller.addPhoneSendFiles({a});
+        QFile::remove(a);
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
+        QCOMPARE(controller.phoneSendError(),
+                 std::optional(u"Could not read a.bin. Choose the file again and send."_s));
+        QVERIFY(_phone->offers().isEmpty());
+    }
+
+    // --- finding the phone ------------------------------------------------------------------------
+
+    void unreachablePhone_data()
+    {
+        QTest::addColumn<QByteArray>("discover");
+        QTest::newRow("another phone at the address")
+            << QByteArray(R"({"success":true,"id":"other-phone","platform":"android","role":"phone"})");
+        QTest::newRow("a desktop") << QByteArray(R"({"success":true,"id":"fake-phone","role":"desktop"})");
+        QTest::newRow("a Windows computer")
+            << QByteArray(R"({"success":true,"id":"fake-phone","platform":"Windows 11"})");
+        QTest::newRow("no success") << QByteArray(R"({"id":"fake-phone","platform":"android"})");
+        QTest::newRow("the id under the desktop's key")
+            << QByteArray(R"({"success":true,"desktopDeviceId":"fake-phone","platform":"android"})");
+    }
+    void unreachablePhone()
+    {
+        QFETCH(QByteArray, discover);
+        PairingController &controller = startPaired();
+        _phone->discoverBody = discover;
+        const bool reachable = await(controller._phoneHttpReachable(u"127.0.0.1"_s, _phone->fake.port(),
+                                                                    QString::fromLatin1(kPhoneId)));
+        QCOMPARE(reachable, QByteArray(QTest::currentDataTag()) == "the id under the desktop's key");
+        if (reachable) {
+            return;
+        }
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, "abc")});
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(
+            controller.phoneSendError(),
+            std::optional(
+                u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s));
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::ready});
+        QVERIFY(_phone->offers().isEmpty());
+        QVERIFY(!controller.isPhoneSending());
+    }
+
+    void pickingTheReachablePhone()
+    {
+        PairingController &controller = startPaired();
+        const quint16 port = _phone->fake.port();
+        const NearbyDevice other(u"other-phone"_s, u"Other"_s, u"127.0.0.1"_s, port, u"android"_s);
+        const NearbyDevice paired(QString::fromLatin1(kPhoneId), u"Fake"_s, u"127.0.0.1"_s, port,
+                                  u"android"_s);
+        QCOMPARE(await(controller._pickReachablePhone({other}, QString::fromLatin1(kPhoneId))), std::nullopt);
+        QCOMPARE(await(controller._pickReachablePhone({other, paired}, QString::fromLatin1(kPhoneId))),
+                 std::optional(paired));
+        // Named as the paired phone, but something else answers there.
+        _phone->discoverBody = R"({"success":true,"id":"other-phone","platform":"android"})";
+        QCOMPARE(await(controller._pickReachablePhone({paired}, QString::fromLatin1(kPhoneId))),
+                 std::nullopt);
+        // Addresses outside the rule are not asked.
+        QVERIFY(
+            !await(controller._phoneHttpReachable(u"169.254.0.9"_s, port, QString::fromLatin1(kPhoneId))));
+        QVERIFY(!await(controller._phoneHttpReachable(u"127.0.0.1"_s, 0, QString::fromLatin1(kPhoneId))));
+    }
+
+    void storedEndpointIsKeptCurrent()
+    {
+        PairingController &controller = startPaired();
+        const std::optional<ConnectedDevice> phone = await(controller._ensureReachablePhone());
+        QVERIFY(phone);
+        QCOMPARE(phone->ipAddress(), u"127.0.0.1"_s);
+        QCOMPARE(phone->port(), _phone->fake.port());
+        QCOMPARE(_phone->fake.paths(), QList<QByteArray>{"/api/v1/discover"});
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message");
+        const QString busy =
+            u"Could not send x. The phone is still closing the last transfer — try again in a moment."_s;
+        const QString again = u"Could not send x. Keep Kestrelink open on the phone and try again."_s;
+        const QString reread = u"Could not read x. Choose the file again and send."_s;
+        const QString back =
+            u"Could not send x. Keep Kestrelink open on the phone — the desktop could not open a connection back to it."_s;
+        const QString wifi = u"Could not send x. Is the phone on the same Wi-Fi?"_s;
+        QTest::newRow("busy") << u"transfer_in_progress"_s << busy;
+        QTest::newRow("not an object") << u"invalid_json"_s << again;
+        QTest::newRow("refused") << u"Connection refused by the phone"_s << again;
+        QTest::newRow("closed") << u"connection closed by the phone"_s << again;
+        QTest::newRow("missing") << u"missing_file"_s << reread;
+        QTest::newRow("address") << u"Invalid phone address"_s << back;
+        QTest::newRow("connect timed out") << u"connection to the phone timed out"_s << back;
+        QTest::newRow("os") << u"os error: Permission denied"_s << back;
+        QTest::newRow("unreachable") << u"network unreachable"_s << back;
+        QTest::newRow("not accepted") << u"not_accepted"_s << wifi;
+        QTest::newRow("upload failed") << u"upload_failed"_s << wifi;
+        QTest::newRow("incomplete") << u"Incomplete HTTP response from phone"_s << wifi;
+    }
+    void failureMessages()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, message);
+        QCOMPARE(PairingController::_phoneSendFailureMessage(u"x"_s, error), message);
+    }
+
+    void disposalWhileARunWaits()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+        auto run = controller.sendQueuedFilesToPhone();
+        QTRY_VERIFY(controller.phoneTransferId().has_value());
+        _controller.reset();
+        advance(PhoneSendQueue::kAcceptPoll);
+        await(std::move(run));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhoneSendQueue)
+#include "tst_phone_send_queue.moc"
