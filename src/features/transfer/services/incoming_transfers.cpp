@@ -252,12 +252,13 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     bool writeFailed = false;
     try {
         while (true) {
-            auto chunk = co_await request.body->next();
+            // The bytes stay where they are until the checks below let them into the file.
+            const bool more = co_await request.body->ready();
             if (!self) {
                 co_await writer->discard();
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
-            if (!chunk) {
+            if (!more) {
                 break;
             }
             if (isAborted(transferId)) {
@@ -268,22 +269,22 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
                 failure = u"transfer paused"_s;
                 break;
             }
-            if (received + chunk->size() > sizeBytes) {
+            if (received >= sizeBytes) {
                 failure = u"size mismatch: expected %1, received more"_s.arg(sizeBytes);
                 break;
             }
-            const qsizetype length = chunk->size();
-            const bool queued = co_await writer->write(std::move(*chunk));
+            const HttpBodySink::Moved moved =
+                co_await request.body->moveTo(*writer, std::min(kUploadPiece, sizeBytes - received));
             if (!self) {
                 co_await writer->discard();
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
-            if (!queued) {
+            received += moved.bytes;
+            if (moved.failed) {
                 failure = u"write failed"_s;
                 writeFailed = true;
                 break;
             }
-            received += length;
             const QDateTime now = _clock->now();
             if (lastPublish.msecsTo(now) >= kProgressInterval.count()) {
                 publishProgress(transferId, received, uploadStart, offset);
