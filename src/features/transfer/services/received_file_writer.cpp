@@ -153,7 +153,6 @@ QCoro::Task<bool> ReceivedFileWriter::write(QByteArray chunk)
     if (_failed || _fd < 0) {
         co_return false;
     }
-    const int fd = _fd;
     _pending = QtConcurrent::run(
         &_pool, [this, chunk = std::move(chunk)] { return writeAll(chunk.constData(), chunk.size()); });
     co_return true;
