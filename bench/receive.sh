@@ -10,7 +10,8 @@
 # alike; the load average is printed at the start and at the end.
 # For each size it prints every run, then the medians with their ranges: MB/s, app / floor, the app's
 # CPU seconds per GiB (all its threads, user + system), its peak RSS growth over its RSS when the run
-# began, and the worst event-loop stall during the run. A last row per size is the "real phone" case:
+# began, and the worst event-loop stall during the run; and, for comparison, the CPU seconds per GiB of
+# the floor's receiving socat ("flr CPU"). A last row per size is the "real phone" case:
 # the phone peer (Qt socket writes, 256 KiB pieces) sending the same file once.
 #   bench/receive.sh [--disk | --disk-dir DIR] [--runs N] [--sizes "256 1024"] [BUILD_DIR]
 #                    (default: tmpfs, 7 runs, 256 MiB and 1 GiB, build/release)
@@ -34,7 +35,7 @@ done
 if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
   exec "$(dirname "$0")/../tests/support/sandbox" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "${args[@]}"
 fi
-for tool in socat curl bc; do
+for tool in socat curl bc /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/setup)"; exit 1; }
 done
 app=$build/bin/kestrelink
@@ -85,10 +86,11 @@ sleep 1
 echo "files on $fs ($work); $runs interleaved runs per size; load average at start: $(load)"
 echo "machine: $(nproc) cores; CPU time per GiB has a resolution of 1/$tick s"
 
-# Floor: one run. Prints MB/s.
+# Floor: one run. Prints "MB/s receiver_cpu_s_per_GiB".
 floor_run() {
   local src=$1 bytes=$2 sink=$work/sink.bin
-  socat -u -b 1048576 TCP-LISTEN:7000,reuseaddr OPEN:"$sink",creat,trunc &
+  /usr/bin/time -f '%U %S' -o "$work/floor.time" \
+    socat -u -b 1048576 TCP-LISTEN:7000,reuseaddr OPEN:"$sink",creat,trunc &
   local receiver=$!
   for _ in $(seq 1 100); do ss -Hltn 'sport = :7000' | grep -q . && break; sleep 0.01; done
   local t0 t1
@@ -98,7 +100,8 @@ floor_run() {
   t1=$(now)
   [ "$(stat -c %s "$sink")" = "$bytes" ] || { echo "floor: sink holds $(stat -c %s "$sink") bytes"; exit 1; }
   rm -f "$sink"
-  echo "$bytes / 1000000 / ($t1 - $t0)" | bc -l
+  echo "$(echo "$bytes / 1000000 / ($t1 - $t0)" | bc -l)" \
+    "$(awk -v b="$bytes" '{print ($1 + $2) / (b / 1073741824)}' "$work/floor.time")"
 }
 
 # App: one run. Prints "MB/s cpu_s_per_GiB rss_growth_MiB worst_stall_ms".
@@ -157,32 +160,33 @@ for mib in $sizes; do
   head -c "${mib}M" /dev/urandom > "$src"
   bytes=$(stat -c %s "$src")
   echo
-  printf '%-9s %-4s %10s %10s %8s %10s %12s %10s\n' size run "floor MB/s" "app MB/s" "app/flr" \
-    "CPU s/GiB" "RSS +MiB" "stall ms"
+  printf '%-9s %-4s %10s %10s %8s %10s %12s %10s %10s\n' size run "floor MB/s" "app MB/s" "app/flr" \
+    "CPU s/GiB" "RSS +MiB" "stall ms" "flr CPU"
   : > "$work/results"
   for run in $(seq 1 "$runs"); do
     if [ $((run % 2)) -eq 1 ]; then
-      floor=$(floor_run "$src" "$bytes")
+      flr=$(floor_run "$src" "$bytes")
       out=$(app_run "$src" "$bytes")
     else
       out=$(app_run "$src" "$bytes")
-      floor=$(floor_run "$src" "$bytes")
+      flr=$(floor_run "$src" "$bytes")
     fi
     read -r rate cpu rss stall <<< "$out"
+    read -r floor fcpu <<< "$flr"
     ratio=$(echo "$rate / $floor" | bc -l)
-    echo "$floor $rate $ratio $cpu $rss $stall" >> "$work/results"
-    printf '%-9s %-4s %10.0f %10.0f %7.0f%% %10.2f %12.1f %10s\n' "$mib MiB" "$run" "$floor" "$rate" \
-      "$(echo "100 * $ratio" | bc -l)" "$cpu" "$rss" "$stall"
+    echo "$floor $rate $ratio $cpu $rss $stall $fcpu" >> "$work/results"
+    printf '%-9s %-4s %10.0f %10.0f %7.0f%% %10.2f %12.1f %10s %10.2f\n' "$mib MiB" "$run" "$floor" "$rate" \
+      "$(echo "100 * $ratio" | bc -l)" "$cpu" "$rss" "$stall" "$fcpu"
   done
   col() { awk -v c="$1" '{print $c}' "$work/results"; }
-  line=$(printf '%-9s %-4s %10s %10s %8s %10s %12s %10s' "$mib MiB" med \
+  line=$(printf '%-9s %-4s %10s %10s %8s %10s %12s %10s %10s' "$mib MiB" med \
     "$(col 1 | median | xargs printf '%.0f')" "$(col 2 | median | xargs printf '%.0f')" \
     "$(printf '%.0f%%' "$(echo "100 * $(col 3 | median)" | bc -l)")" \
     "$(col 4 | median | xargs printf '%.2f')" "$(col 5 | sort -g | tail -1 | xargs printf '%.1f')" \
-    "$(col 6 | sort -n | tail -1)")
-  ranges=$(printf '%-9s %-4s %10s %10s %8s %10s %12s %10s' "" range "$(col 1 | range %.0f)" \
+    "$(col 6 | sort -n | tail -1)" "$(col 7 | median | xargs printf '%.2f')")
+  ranges=$(printf '%-9s %-4s %10s %10s %8s %10s %12s %10s %10s' "" range "$(col 1 | range %.0f)" \
     "$(col 2 | range %.0f)" "$(col 3 | awk '{print 100 * $1}' | range %.0f)" "$(col 4 | range %.2f)" \
-    "$(col 5 | range %.1f)" "$(col 6 | range %.0f)")
+    "$(col 5 | range %.1f)" "$(col 6 | range %.0f)" "$(col 7 | range %.2f)")
   echo "$line"
   echo "$ranges"
   out=$(phone_run "$src" "$bytes")
@@ -195,6 +199,6 @@ done
 
 echo
 echo "summary ($fs; rss: worst run; stall: worst run; load average at end: $(load))"
-printf '%-9s %-4s %10s %10s %8s %10s %12s %10s\n' size "" "floor MB/s" "app MB/s" "app/flr" "CPU s/GiB" \
-  "RSS +MiB" "stall ms"
+printf '%-9s %-4s %10s %10s %8s %10s %12s %10s %10s\n' size "" "floor MB/s" "app MB/s" "app/flr" "CPU s/GiB" \
+  "RSS +MiB" "stall ms" "flr CPU"
 printf '%s\n' "${summary[@]}"
