@@ -251,7 +251,22 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     std::optional<QString> failure;
     bool writeFailed = false;
     try {
+        // Why the upload must stop now, if it must: read afresh before each piece and before each wait,
+        // so that a pause or a cancel that came while a piece was moved is not left waiting for bytes
+        // that the sender holds back until it gets an answer.
+        const auto stopReason = [&]() -> std::optional<QString> {
+            if (isAborted(transferId)) {
+                return u"transfer cancelled"_s;
+            }
+            if (_incomingFile->phase() == Phase::paused) {
+                return u"transfer paused"_s;
+            }
+            return std::nullopt;
+        };
         while (true) {
+            if ((failure = stopReason())) {
+                break;
+            }
             // The bytes stay where they are until the checks below let them into the file.
             const bool more = co_await request.body->ready();
             if (!self) {
@@ -261,12 +276,7 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
             if (!more) {
                 break;
             }
-            if (isAborted(transferId)) {
-                failure = u"transfer cancelled"_s;
-                break;
-            }
-            if (_incomingFile->phase() == Phase::paused) {
-                failure = u"transfer paused"_s;
+            if ((failure = stopReason())) {
                 break;
             }
             if (received >= sizeBytes) {
