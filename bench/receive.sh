@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Receive throughput of the real application beside the machine's TCP-to-file floor, in the same run.
-#   floor: socat -b 1048576 reads the file and sends it over TCP; socat -b 1048576 receives it into a
-#          file. No HTTP, no event loop, 1 MiB reads and writes on both sides.
-#   app:   the offer is posted with curl, then `curl -T` posts the file's bytes to the data route (auto-
-#          accept on, the phone already paired, offscreen window).
+#   sender: bench/send_file.c (sendfile(2); built here with cc), the same for floor and app. (curl -T
+#          was tried as the app's sender: its 64 KiB upload loop sends about 30 % slower than socat -b
+#          1048576 does into the same receiver, which would have held the app below the floor.)
+#   floor: the sender sends the file over TCP; socat -b 1048576 receives it into a file. No HTTP, no
+#          event loop, 1 MiB reads and writes.
+#   app:   the offer is posted with curl, then the sender posts the file's bytes to the data route with
+#          a Content-Length head (auto-accept on, the phone already paired, offscreen window).
 # Both write to the same file system: a tmpfs of their own by default, so that the disk's write-back does
 # not decide; --disk puts them on the real disk instead (under /tmp; --disk-dir: under DIR). Floor and
 # app runs are interleaved (their order alternates), so that other load on the machine weighs on both
@@ -35,7 +38,7 @@ done
 if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
   exec "$(dirname "$0")/../tests/support/sandbox" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "${args[@]}"
 fi
-for tool in socat curl bc /usr/bin/time; do
+for tool in socat curl bc cc /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/setup)"; exit 1; }
 done
 app=$build/bin/kestrelink
@@ -56,6 +59,8 @@ if [ -z "$disk" ]; then
   mount -t tmpfs -o size=$((largest * 3 + 256))M kestrelink-bench "$work"
 fi
 fs=$(stat -f -c %T "$work")
+sender=$work/send_file
+cc -O2 -o "$sender" "$(dirname "$0")/send_file.c"
 
 tick=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -95,7 +100,7 @@ floor_run() {
   for _ in $(seq 1 100); do ss -Hltn 'sport = :7000' | grep -q . && break; sleep 0.01; done
   local t0 t1
   t0=$(now)
-  socat -u -b 1048576 OPEN:"$src" TCP:127.0.0.1:7000
+  "$sender" 127.0.0.1 7000 "$src"
   wait "$receiver"
   t1=$(now)
   [ "$(stat -c %s "$sink")" = "$bytes" ] || { echo "floor: sink holds $(stat -c %s "$sink") bytes"; exit 1; }
@@ -120,8 +125,10 @@ app_run() {
   lines=$(wc -l < "$work/app.log")
   cpu0=$(cpu_ticks "$app_pid")
   t0=$(now)
-  answer=$(curl -sS -T "$src" -X POST -H 'Expect:' -H 'Content-Type: application/octet-stream' \
-    -H 'X-Kestrelink-Offset: 0' "http://127.0.0.1:5656/api/v1/transfer/$id/data")
+  local head
+  printf -v head 'POST /api/v1/transfer/%s/data HTTP/1.1\r\nHost: 127.0.0.1:5656\r\nContent-Type: %s\r\nContent-Length: %s\r\nX-Kestrelink-Offset: 0\r\nConnection: close\r\n\r\n' \
+    "$id" application/octet-stream "$bytes"
+  answer=$("$sender" 127.0.0.1 5656 "$src" "$head")
   t1=$(now)
   cpu1=$(cpu_ticks "$app_pid")
   peak=$(status_kb "$app_pid" VmHWM)
