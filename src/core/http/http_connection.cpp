@@ -7,19 +7,21 @@
 #include <boost/beast/http/write.hpp>
 
 #include <QPointer>
+#include <QScopeGuard>
 
+#include <cerrno>
 #include <sstream>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace kestrelink {
 
 namespace http = boost::beast::http;
 
-HttpConnection::HttpConnection(QTcpSocket &socket, Handler handler, HttpTimeouts timeouts)
+HttpConnection::HttpConnection(QAbstractSocket &socket, Handler handler, HttpTimeouts timeouts)
     : _socket(socket), _handler(std::move(handler)), _timeouts(timeouts), _waiter(&socket)
 {
-    _socket.setReadBufferSize(kReadChunk);
 }
 
 HttpResponse HttpConnection::errorResponse(int status, const char *code)
@@ -46,11 +48,42 @@ QByteArray HttpConnection::serialize(const HttpResponse &response, bool keepAliv
     return QByteArray::fromStdString(out.str());
 }
 
+qint64 HttpConnection::readSocket(char *into, qint64 max)
+{
+    if (_socket.state() != QAbstractSocket::ConnectedState) {
+        return -1;
+    }
+    // Unbuffered: this reads the descriptor straight into `into`, and lets the socket tell of the
+    // next arrival again.
+    const qint64 got = _socket.read(into, max);
+    if (got > 0) {
+        _lastActivity = Clock::now();
+    }
+    return got < 0 || _socket.state() != QAbstractSocket::ConnectedState ? -1 : got;
+}
+
+int HttpConnection::peekSocket() const
+{
+    char byte = 0;
+    const auto got = ::recv(static_cast<int>(_socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0) {
+        return 1;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return 0;
+    }
+    return -1;
+}
+
 QCoro::Task<bool> HttpConnection::readMore(Clock::time_point deadline)
 {
-    while (_socket.bytesAvailable() == 0) {
-        if (_socket.state() != QAbstractSocket::ConnectedState) {
-            co_return false;
+    while (true) {
+        const qsizetype had = _input.size();
+        _input.resize(had + kReadChunk);
+        const qint64 got = readSocket(_input.data() + had, kReadChunk);
+        _input.resize(had + std::max<qint64>(got, 0));
+        if (got != 0) {
+            co_return got > 0;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= std::chrono::milliseconds::zero()) {
@@ -58,9 +91,6 @@ QCoro::Task<bool> HttpConnection::readMore(Clock::time_point deadline)
         }
         co_await _waiter.wait(left);
     }
-    _input.append(_socket.read(kReadChunk));
-    _lastActivity = Clock::now();
-    co_return true;
 }
 
 QCoro::Task<bool> HttpConnection::write(const QByteArray &bytes)
@@ -103,8 +133,10 @@ QCoro::Task<> HttpConnection::close()
     if (_socket.state() == QAbstractSocket::ConnectedState && _socket.socketDescriptor() >= 0) {
         ::shutdown(static_cast<int>(_socket.socketDescriptor()), SHUT_WR);
     }
+    char drained[16 * 1024];
     while (_socket.state() == QAbstractSocket::ConnectedState && Clock::now() < deadline) {
-        _socket.readAll();
+        while (_socket.read(drained, sizeof drained) > 0) {
+        }
         co_await _waiter.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
 }
@@ -114,16 +146,29 @@ bool HttpConnection::isComplete() const
     return _parser && _parser->state() == HttpRequestParser::State::done && _parser->pendingBodySize() == 0;
 }
 
-QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
+HttpConnection::Clock::time_point HttpConnection::bodyDeadline() const
+{
+    auto deadline = Clock::now() + _timeouts.idle;
+    if (_bodyBytesTaken < kTimedBodyBytes) {
+        deadline = std::min(deadline, _requestDeadline);
+    }
+    return deadline;
+}
+
+bool HttpConnection::bodyIsDirect() const
+{
+    return _parser && _parser->state() == HttpRequestParser::State::body && _parser->pendingBodySize() == 0 &&
+           _input.isEmpty() && _parser->bodyBytesLeft() > 0;
+}
+
+QCoro::Task<bool> HttpConnection::ready()
 {
     while (_parser && !_bodyCancelled) {
         if (_parser->pendingBodySize() > 0) {
-            QByteArray piece = _parser->takeBody();
-            _bodyBytesTaken += piece.size();
-            co_return piece;
+            co_return true;
         }
         if (_parser->state() != HttpRequestParser::State::body) {
-            co_return std::nullopt;
+            co_return false;
         }
         if (!_input.isEmpty()) {
             const qsizetype before = _input.size();
@@ -133,16 +178,83 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
             }
             // What is left is the start of a chunk header or trailer: it needs more bytes.
         }
-        auto deadline = Clock::now() + _timeouts.idle;
-        if (_bodyBytesTaken < kTimedBodyBytes) {
-            deadline = std::min(deadline, _requestDeadline);
+        if (bodyIsDirect()) {
+            // The bytes stay on the socket until they are moved.
+            const int waiting = peekSocket();
+            if (waiting != 0) {
+                co_return waiting > 0;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(bodyDeadline() - Clock::now());
+            if (left <= std::chrono::milliseconds::zero()) {
+                co_return false;
+            }
+            char none = 0;
+            _socket.read(&none, 0); // asks the socket to tell of the next arrival
+            co_await _waiter.wait(left);
+            continue;
         }
-        const bool more = co_await readMore(deadline);
+        const bool more = co_await readMore(bodyDeadline());
+        if (!more) {
+            co_return false;
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpConnection::next()
+{
+    while (true) {
+        const bool more = co_await ready();
         if (!more) {
             co_return std::nullopt;
         }
+        if (_parser->pendingBodySize() > 0) {
+            QByteArray piece = _parser->takeBody();
+            _bodyBytesTaken += piece.size();
+            co_return piece;
+        }
+        QByteArray piece(std::min(_parser->bodyBytesLeft(), kReadChunk), Qt::Uninitialized);
+        const qint64 got = readSocket(piece.data(), piece.size());
+        if (got < 0) {
+            co_return std::nullopt;
+        }
+        if (got > 0) {
+            piece.resize(got);
+            _parser->bodyReadDirectly(got);
+            _bodyBytesTaken += got;
+            co_return piece;
+        }
     }
-    co_return std::nullopt;
+}
+
+QCoro::Task<HttpBodySink::Moved> HttpConnection::moveTo(HttpBodySink &sink, qint64 max)
+{
+    if (!_parser || _bodyCancelled || max <= 0) {
+        co_return HttpBodySink::Moved{};
+    }
+    if (_parser->pendingBodySize() > 0) {
+        QByteArray piece = _parser->takeBody(max);
+        _bodyBytesTaken += piece.size();
+        co_return co_await sink.take(std::move(piece));
+    }
+    if (!bodyIsDirect() || _socket.state() != QAbstractSocket::ConnectedState) {
+        co_return HttpBodySink::Moved{};
+    }
+    // The sink gets a descriptor of its own: the socket may be closed here (the server stopping)
+    // while the sink still reads, and the number must not be reused under it meanwhile.
+    const int lent = ::dup(static_cast<int>(_socket.socketDescriptor()));
+    if (lent < 0) {
+        co_return HttpBodySink::Moved{};
+    }
+    const auto closeLent = qScopeGuard([lent] { ::close(lent); });
+    const HttpBodySink::Moved moved = co_await sink.takeFrom(lent, std::min(max, _parser->bodyBytesLeft()));
+    if (moved.bytes > 0 && _parser) {
+        _parser->bodyReadDirectly(moved.bytes);
+        _bodyBytesTaken += moved.bytes;
+        _lastActivity = Clock::now();
+    }
+    co_return moved;
 }
 
 QCoro::Task<> HttpConnection::run()

@@ -5,8 +5,8 @@
 #include "http_response.h"
 #include "socket_waiter.h"
 
+#include <QAbstractSocket>
 #include <QCoroTask>
-#include <QTcpSocket>
 
 #include <chrono>
 #include <functional>
@@ -23,12 +23,14 @@ struct HttpTimeouts {
 // Serves the requests of one kept-alive connection in turn: parses each request, hands it to the
 // handler with its body as a stream, writes the answer. Bad input is answered 400 and closed; a
 // header must be complete within 30 seconds and an idle connection closes after 60.
+// The socket is unbuffered (Qt keeps no copy of what arrives): the connection reads it into its own
+// buffer, and what is left of a body framed by its length goes straight from the socket to a sink.
 class HttpConnection : public HttpBodyStream {
 public:
     using Handler = std::function<QCoro::Task<HttpResponse>(HttpRequest &)>;
 
-    // At most this much is read from the socket at once, and Qt's own socket buffer is held to it,
-    // so that a sender faster than the handler is held back by TCP rather than by our memory.
+    // At most this much is read from the socket at once, and only when the handler asks for more, so
+    // that a sender faster than the handler is held back by TCP rather than by our memory.
     static constexpr qint64 kReadChunk = 256 * 1024;
     // The first this many bytes of a body must arrive within the header time-out of the request's
     // start, like the header itself: a JSON body (8 KiB at most) cannot be dribbled in to hold a
@@ -37,7 +39,7 @@ public:
 
     using Clock = std::chrono::steady_clock;
 
-    HttpConnection(QTcpSocket &socket, Handler handler, HttpTimeouts timeouts = {});
+    HttpConnection(QAbstractSocket &socket, Handler handler, HttpTimeouts timeouts = {});
 
     // Runs until the connection closes.
     QCoro::Task<> run();
@@ -50,6 +52,8 @@ public:
 
     // HttpBodyStream
     QCoro::Task<std::optional<QByteArray>> next() override;
+    QCoro::Task<bool> ready() override;
+    QCoro::Task<HttpBodySink::Moved> moveTo(HttpBodySink &sink, qint64 max) override;
     bool isComplete() const override;
     void cancel() override { _bodyCancelled = true; }
 
@@ -65,10 +69,20 @@ public:
 private:
     // Reads what the socket has (waiting until `deadline` for something to arrive) onto _input.
     QCoro::Task<bool> readMore(Clock::time_point deadline);
+    // Reads at most `max` bytes into `into`: the count, 0 when nothing is there yet, -1 when the
+    // connection is closed or broken.
+    qint64 readSocket(char *into, qint64 max);
+    // Whether bytes wait on the socket: 1 yes, 0 not yet, -1 the peer closed or the socket failed.
+    int peekSocket() const;
+    // Until when the next body bytes must arrive.
+    Clock::time_point bodyDeadline() const;
+    // The rest of the body is framed by its length and nothing of it is buffered: it can be read
+    // straight from the socket.
+    bool bodyIsDirect() const;
     QCoro::Task<bool> write(const QByteArray &bytes);
     QCoro::Task<HttpResponse> callHandler(HttpRequest &request);
 
-    QTcpSocket &_socket;
+    QAbstractSocket &_socket;
     Handler _handler;
     HttpTimeouts _timeouts;
     SocketWaiter _waiter;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_body_sink.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
@@ -18,6 +20,12 @@ public:
     // The next piece of the body; none at its end, or when the connection broke or timed out
     // (then `isComplete()` is false).
     virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // Waits until some of the body can be taken; false at its end (or when the connection broke or
+    // timed out). Nothing is taken: a caller can look at its own state before it takes the next piece.
+    virtual QCoro::Task<bool> ready() = 0;
+    // Moves what of the body can be taken now, at most `max` bytes, into `sink`: straight from the
+    // socket where the body is framed by its length, so that no copy of it is made on the way.
+    virtual QCoro::Task<HttpBodySink::Moved> moveTo(HttpBodySink &sink, qint64 max) = 0;
     // The whole body was received.
     virtual bool isComplete() const = 0;
     // Stop reading: the rest of the body is not wanted, and the connection closes after the answer.

@@ -125,9 +125,31 @@ bool HttpRequestParser::keepAlive() const
     return _impl->is_header_done() && _impl->keep_alive();
 }
 
-QByteArray HttpRequestParser::takeBody()
+QByteArray HttpRequestParser::takeBody(qsizetype max)
 {
-    return std::exchange(_body, QByteArray());
+    if (_body.size() <= max) {
+        return std::exchange(_body, QByteArray());
+    }
+    QByteArray piece = _body.left(max);
+    _body.remove(0, max);
+    return piece;
+}
+
+qint64 HttpRequestParser::bodyBytesLeft() const
+{
+    if (_state != State::body || _impl->chunked()) {
+        return 0;
+    }
+    const auto left = _impl->content_length_remaining();
+    return left ? static_cast<qint64>(*left) - _readDirectly : 0;
+}
+
+void HttpRequestParser::bodyReadDirectly(qint64 n)
+{
+    _readDirectly += n;
+    if (bodyBytesLeft() <= 0) {
+        _state = State::done;
+    }
 }
 
 } // namespace kestrelink

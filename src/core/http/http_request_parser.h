@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace kestrelink {
@@ -41,9 +42,16 @@ public:
     const QString &error() const { return _error; }
     bool headerTooLarge() const { return _headerTooLarge; }
 
-    // Body bytes parsed but not taken yet.
-    QByteArray takeBody();
+    // Body bytes parsed but not taken yet (at most `max` of them; the rest stay).
+    QByteArray takeBody(qsizetype max = std::numeric_limits<qsizetype>::max());
     qsizetype pendingBodySize() const { return _body.size(); }
+
+    // For a body framed by Content-Length: how much of it has been neither parsed nor read straight
+    // from the connection; 0 for any other body, or before the header is complete.
+    qint64 bodyBytesLeft() const;
+    // `n` bytes of a Content-Length body were read straight from the connection, past the parser
+    // (which is fed nothing more of this request); the request is done when none are left.
+    void bodyReadDirectly(qint64 n);
 
 private:
     class Impl;
@@ -57,6 +65,7 @@ private:
     QByteArray _body;
     QString _error;
     bool _headerTooLarge = false;
+    qint64 _readDirectly = 0;
 };
 
 } // namespace kestrelink

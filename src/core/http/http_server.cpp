@@ -3,6 +3,7 @@
 #include "core/utils/logging.h"
 
 #include <QPointer>
+#include <QVariant>
 
 namespace kestrelink {
 
@@ -10,7 +11,7 @@ HttpServer::HttpServer(HttpConnection::Handler handler, HttpTimeouts timeouts, Q
     : QObject(parent), _handler(std::move(handler)), _timeouts(timeouts)
 {
     _server.setMaxPendingConnections(128);
-    connect(&_server, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
+    connect(&_server, &HttpListener::newConnection, this, &HttpServer::acceptPending);
 }
 
 HttpServer::~HttpServer()
@@ -28,19 +29,17 @@ void HttpServer::close()
 {
     _server.close();
     // Each connection's coroutine wakes on the abort, ends and frees its socket.
-    const QList<QTcpSocket *> open = _connections.keys();
+    const QList<QAbstractSocket *> open = _connections.keys();
     _connections.clear();
     _perAddress.clear();
-    for (QTcpSocket *socket : open) {
+    for (QAbstractSocket *socket : open) {
         socket->abort();
     }
 }
 
 void HttpServer::acceptPending()
 {
-    while (QTcpSocket *accepted = _server.nextPendingConnection()) {
-        accepted->setParent(nullptr);
-        std::unique_ptr<QTcpSocket> socket(accepted);
+    while (std::unique_ptr<QAbstractSocket> socket = _server.nextConnection()) {
         const QString address = socket->peerAddress().toString();
         if (_perAddress.value(address) >= _limits.perAddress) {
             qCDebug(lcHttp) << "too many connections from" << address << "; refusing one";
@@ -59,10 +58,10 @@ void HttpServer::acceptPending()
     }
 }
 
-QCoro::Task<> HttpServer::serve(std::unique_ptr<QTcpSocket> socket)
+QCoro::Task<> HttpServer::serve(std::unique_ptr<QAbstractSocket> socket)
 {
     QPointer<HttpServer> self(this);
-    QTcpSocket *raw = socket.get();
+    QAbstractSocket *raw = socket.get();
     {
         HttpConnection connection(*socket, _handler, _timeouts);
         if (auto it = _connections.find(raw); it != _connections.end()) {
@@ -84,7 +83,7 @@ QCoro::Task<> HttpServer::serve(std::unique_ptr<QTcpSocket> socket)
 
 bool HttpServer::makeRoom()
 {
-    QTcpSocket *quietest = nullptr;
+    QAbstractSocket *quietest = nullptr;
     HttpConnection::Clock::time_point since = HttpConnection::Clock::time_point::max();
     for (auto it = _connections.cbegin(); it != _connections.cend(); ++it) {
         // A connection that is closing (no longer serving) goes first.
@@ -105,7 +104,7 @@ bool HttpServer::makeRoom()
     return true;
 }
 
-void HttpServer::forget(QTcpSocket *socket)
+void HttpServer::forget(QAbstractSocket *socket)
 {
     const auto it = _connections.find(socket);
     if (it == _connections.end()) {

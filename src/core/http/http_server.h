@@ -1,11 +1,11 @@
 #pragma once
 
 #include "http_connection.h"
+#include "http_listener.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
-#include <QTcpServer>
 
 #include <memory>
 
@@ -48,16 +48,16 @@ private:
     };
 
     void acceptPending();
-    QCoro::Task<> serve(std::unique_ptr<QTcpSocket> socket);
+    QCoro::Task<> serve(std::unique_ptr<QAbstractSocket> socket);
     // Closes the connection quiet longest; false when there is none to close.
     bool makeRoom();
-    void forget(QTcpSocket *socket);
+    void forget(QAbstractSocket *socket);
 
     HttpConnection::Handler _handler;
     HttpTimeouts _timeouts;
     Limits _limits;
-    QTcpServer _server;
-    QHash<QTcpSocket *, Open> _connections;
+    HttpListener _server;
+    QHash<QAbstractSocket *, Open> _connections;
     QHash<QString, int> _perAddress;
 };
 

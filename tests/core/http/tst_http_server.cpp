@@ -3,9 +3,12 @@
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -34,6 +37,57 @@ QCoro::Task<HttpResponse> echo(HttpRequest &request)
                 {"complete", request.body->isComplete()},
                 {"chunks", chunks},
                 {"body", body.toStdString()}};
+    co_return HttpResponse{200, "application/json", QByteArray::fromStdString(answer.dump())};
+}
+
+// Keeps what it is given, counting what it read from the socket itself.
+class CollectingSink : public HttpBodySink {
+public:
+    QByteArray bytes;
+    qint64 readDirectly = 0;
+
+    QCoro::Task<Moved> take(QByteArray piece) override
+    {
+        bytes += piece;
+        co_return Moved{piece.size(), false};
+    }
+    QCoro::Task<Moved> takeFrom(int socket, qint64 max) override
+    {
+        Moved moved;
+        char buffer[4096];
+        while (moved.bytes < max) {
+            const auto got =
+                ::read(socket, buffer, static_cast<size_t>(std::min<qint64>(max - moved.bytes, 4096)));
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, got);
+            moved.bytes += got;
+        }
+        readDirectly += moved.bytes;
+        co_return moved;
+    }
+};
+
+// Moves the body into a sink in pieces of at most 100 000 bytes and answers its digest.
+QCoro::Task<HttpResponse> sinking(HttpRequest &request)
+{
+    CollectingSink sink;
+    qint64 largest = 0;
+    while (true) {
+        const bool more = co_await request.body->ready();
+        if (!more) {
+            break;
+        }
+        const HttpBodySink::Moved moved = co_await request.body->moveTo(sink, 100000);
+        largest = std::max(largest, moved.bytes);
+    }
+    Json answer{
+        {"sha256", QCryptographicHash::hash(sink.bytes, QCryptographicHash::Sha256).toHex().toStdString()},
+        {"size", sink.bytes.size()},
+        {"direct", sink.readDirectly},
+        {"largest", largest},
+        {"complete", request.body->isComplete()}};
     co_return HttpResponse{200, "application/json", QByteArray::fromStdString(answer.dump())};
 }
 
@@ -273,6 +327,63 @@ private Q_SLOTS:
         const auto response = await(client.read(5s));
         QVERIFY(response);
         QCOMPARE(response->status, 200);
+    }
+
+    // A body moved into a sink arrives whole and in order, however it was framed and sent; what is
+    // left of a body framed by its length is read by the sink straight from the socket.
+    void bodyMovedIntoASink_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<bool>("direct");
+        QByteArray big(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i) {
+            big[i] = static_cast<char>((i * 7919) >> 3);
+        }
+        const QByteArray lengthHead = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: ";
+        QTest::newRow("small, with its header") << lengthHead + "5\r\n\r\n"
+                                                << QByteArray("hello") << QByteArray("hello") << false;
+        QTest::newRow("large, framed by its length")
+            << lengthHead + QByteArray::number(big.size()) + "\r\n\r\n"
+            << big << big << true;
+        QByteArray chunked;
+        for (qsizetype at = 0; at < big.size(); at += 300000) {
+            const QByteArray part = big.mid(at, 300000);
+            chunked += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        chunked += "0\r\n\r\n";
+        QTest::newRow("large, chunked")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n") << big
+            << chunked << false;
+    }
+    void bodyMovedIntoASink()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, wire);
+        QFETCH(bool, direct);
+        _server = std::make_unique<HttpServer>(sinking);
+        QVERIFY(_server->listen(0));
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        // The header with a little of the body first, the rest a moment later.
+        client.send(head + wire.left(10));
+        QTest::qWait(50);
+        client.send(wire.mid(10));
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(jtext(response->json()["sha256"]),
+                 QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(response->json()["complete"].get<bool>());
+        QCOMPARE(response->json()["direct"].get<qint64>() > 0, direct);
+        QVERIFY(response->json()["largest"].get<qint64>() <= 100000);
+        // The connection stays usable for the next request.
+        client.send(request("GET", "/again"));
+        const auto again = await(client.read());
+        QVERIFY(again);
+        QCOMPARE(again->status, 200);
     }
 
     void closeDropsOpenConnections()

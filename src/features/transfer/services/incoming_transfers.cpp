@@ -251,39 +251,50 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     std::optional<QString> failure;
     bool writeFailed = false;
     try {
+        // Why the upload must stop now, if it must: read afresh before each piece and before each wait,
+        // so that a pause or a cancel that came while a piece was moved is not left waiting for bytes
+        // that the sender holds back until it gets an answer.
+        const auto stopReason = [&]() -> std::optional<QString> {
+            if (isAborted(transferId)) {
+                return u"transfer cancelled"_s;
+            }
+            if (_incomingFile->phase() == Phase::paused) {
+                return u"transfer paused"_s;
+            }
+            return std::nullopt;
+        };
         while (true) {
-            auto chunk = co_await request.body->next();
+            if ((failure = stopReason())) {
+                break;
+            }
+            // The bytes stay where they are until the checks below let them into the file.
+            const bool more = co_await request.body->ready();
             if (!self) {
                 co_await writer->discard();
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
-            if (!chunk) {
+            if (!more) {
                 break;
             }
-            if (isAborted(transferId)) {
-                failure = u"transfer cancelled"_s;
+            if ((failure = stopReason())) {
                 break;
             }
-            if (_incomingFile->phase() == Phase::paused) {
-                failure = u"transfer paused"_s;
-                break;
-            }
-            if (received + chunk->size() > sizeBytes) {
+            if (received >= sizeBytes) {
                 failure = u"size mismatch: expected %1, received more"_s.arg(sizeBytes);
                 break;
             }
-            const qsizetype length = chunk->size();
-            const bool queued = co_await writer->write(std::move(*chunk));
+            const HttpBodySink::Moved moved =
+                co_await request.body->moveTo(*writer, std::min(kUploadPiece, sizeBytes - received));
             if (!self) {
                 co_await writer->discard();
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
-            if (!queued) {
+            received += moved.bytes;
+            if (moved.failed) {
                 failure = u"write failed"_s;
                 writeFailed = true;
                 break;
             }
-            received += length;
             const QDateTime now = _clock->now();
             if (lastPublish.msecsTo(now) >= kProgressInterval.count()) {
                 publishProgress(transferId, received, uploadStart, offset);

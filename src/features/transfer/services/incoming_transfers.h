@@ -26,6 +26,9 @@ public:
     // Files under this size count as small for the "hide completions" preference.
     static constexpr qint64 kSmallFileBytes = 5 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kProgressInterval{80};
+    // An upload moves at most this much from the socket into the file between two looks at the
+    // transfer's state (pause, cancel) and at the clock (progress).
+    static constexpr qint64 kUploadPiece = 8 * 1024 * 1024;
 
     // An offer as the phone sends it, read and checked for shape.
     struct Offer {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -71,8 +72,10 @@ ReceivedFileWriter::ReceivedFileWriter(int fd, QString path) : _fd(fd), _path(st
 ReceivedFileWriter::~ReceivedFileWriter()
 {
     _pool.waitForDone();
-    if (_fd >= 0) {
-        ::close(_fd);
+    for (const int fd : {_fd, _pipeRead, _pipeWrite}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -150,24 +153,139 @@ QCoro::Task<bool> ReceivedFileWriter::write(QByteArray chunk)
     if (_failed || _fd < 0) {
         co_return false;
     }
-    const int fd = _fd;
-    _pending = QtConcurrent::run(&_pool, [fd, chunk = std::move(chunk)] {
-        const char *data = chunk.constData();
-        qsizetype left = chunk.size();
-        while (left > 0) {
-            const auto written = ::write(fd, data, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            data += written;
-            left -= written;
-        }
-        return true;
-    });
+    _pending = QtConcurrent::run(
+        &_pool, [this, chunk = std::move(chunk)] { return writeAll(chunk.constData(), chunk.size()); });
     co_return true;
+}
+
+bool ReceivedFileWriter::writeAll(const char *data, qint64 length) const
+{
+    while (length > 0) {
+        const auto written = ::write(_fd, data, static_cast<size_t>(length));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        length -= written;
+    }
+    return true;
+}
+
+QCoro::Task<HttpBodySink::Moved> ReceivedFileWriter::take(QByteArray bytes)
+{
+    const qint64 length = bytes.size();
+    const bool queued = co_await write(std::move(bytes));
+    co_return Moved{length, !queued};
+}
+
+QCoro::Task<HttpBodySink::Moved> ReceivedFileWriter::takeFrom(int socket, qint64 max)
+{
+    // After what was queued before, in order.
+    if (_pending.isValid()) {
+        const bool written = co_await _pending;
+        _failed = _failed || !written;
+        _pending = {};
+    }
+    if (_failed || _fd < 0) {
+        co_return Moved{0, true};
+    }
+    const Moved moved =
+        co_await QtConcurrent::run(&_pool, [this, socket, max] { return moveFromSocket(socket, max); });
+    _failed = _failed || moved.failed;
+    co_return moved;
+}
+
+HttpBodySink::Moved ReceivedFileWriter::moveFromSocket(int socket, qint64 max)
+{
+    Moved moved;
+#ifdef Q_OS_LINUX
+    if (_splice && _pipeRead < 0) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            _pipeRead = ends[0];
+            _pipeWrite = ends[1];
+            ::fcntl(_pipeWrite, F_SETPIPE_SZ, static_cast<int>(kPassBytes)); // a smaller pipe does too
+        } else {
+            _splice = false;
+        }
+    }
+    while (_splice && moved.bytes < max) {
+        // Socket to pipe moves references to the received pages; pipe to file copies them once.
+        const auto in = ::splice(socket, nullptr, _pipeWrite, nullptr,
+                                 static_cast<size_t>(std::min(max - moved.bytes, kPassBytes)),
+                                 SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (in < 0 && errno == EINTR) {
+            continue;
+        }
+        if (in < 0 && (errno == EINVAL || errno == ENOSYS)) {
+            _splice = false; // not for this socket: read and write instead
+            break;
+        }
+        if (in <= 0) {
+            return moved; // nothing more for now, the peer closed, or the socket failed
+        }
+        for (qint64 left = in; left > 0;) {
+            const auto out =
+                ::splice(_pipeRead, nullptr, _fd, nullptr, static_cast<size_t>(left), SPLICE_F_MOVE);
+            if (out < 0 && errno == EINTR) {
+                continue;
+            }
+            if (out <= 0) {
+                // A file system that takes no splice gets what the pipe holds the plain way.
+                if (out < 0 && (errno == EINVAL || errno == ENOSYS) && left == in) {
+                    _splice = false;
+                    if (!_buffer) {
+                        _buffer = std::make_unique<char[]>(kPassBytes);
+                    }
+                    while (left > 0) {
+                        const auto got =
+                            ::read(_pipeRead, _buffer.get(), static_cast<size_t>(std::min(left, kPassBytes)));
+                        if (got < 0 && errno == EINTR) {
+                            continue;
+                        }
+                        if (got <= 0 || !writeAll(_buffer.get(), got)) {
+                            moved.failed = true;
+                            return moved;
+                        }
+                        left -= got;
+                    }
+                    break;
+                }
+                moved.failed = true;
+                return moved;
+            }
+            left -= out;
+        }
+        moved.bytes += in;
+    }
+#endif
+    return copyFromSocket(socket, max, moved);
+}
+
+HttpBodySink::Moved ReceivedFileWriter::copyFromSocket(int socket, qint64 max, Moved moved)
+{
+    if (!_buffer) {
+        _buffer = std::make_unique<char[]>(kPassBytes);
+    }
+    while (moved.bytes < max) {
+        const auto got =
+            ::read(socket, _buffer.get(), static_cast<size_t>(std::min(max - moved.bytes, kPassBytes)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break; // nothing more for now, the peer closed, or the socket failed
+        }
+        if (!writeAll(_buffer.get(), got)) {
+            moved.failed = true;
+            break;
+        }
+        moved.bytes += got;
+    }
+    return moved;
 }
 
 QCoro::Task<bool> ReceivedFileWriter::finish()

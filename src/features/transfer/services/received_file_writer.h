@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/http/http_body_sink.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QFuture>
@@ -13,13 +15,17 @@ namespace kestrelink {
 
 // Writes a received file off the event loop: one write at a time runs on a worker thread while the
 // next chunk is being received, and `write` waits while one is still running, so that a slow disk
-// holds back the socket rather than filling memory.
-class ReceivedFileWriter {
+// holds back the socket rather than filling memory. As a body sink it also moves a request body
+// straight from the socket into the file on that thread: with splice(2) through a pipe of its own
+// where the system has it (no copy in user memory), else through one buffer of its own, reused.
+class ReceivedFileWriter : public HttpBodySink {
 public:
     // Longest file name, in bytes, that the file systems in use accept.
     static constexpr qsizetype kMaxNameBytes = 255;
+    // The pipe (or the buffer) that bytes pass through between the socket and the file.
+    static constexpr qint64 kPassBytes = 1024 * 1024;
 
-    ~ReceivedFileWriter();
+    ~ReceivedFileWriter() override;
     ReceivedFileWriter(const ReceivedFileWriter &) = delete;
     ReceivedFileWriter &operator=(const ReceivedFileWriter &) = delete;
 
@@ -49,14 +55,30 @@ public:
     // Closes without waiting for the disk and deletes the file.
     QCoro::Task<> discard();
 
+    // HttpBodySink
+    QCoro::Task<Moved> take(QByteArray bytes) override;
+    QCoro::Task<Moved> takeFrom(int socket, qint64 max) override;
+
 private:
     ReceivedFileWriter(int fd, QString path);
+
+    // On the worker thread: moves at most `max` bytes that wait on `socket` into the file.
+    Moved moveFromSocket(int socket, qint64 max);
+    // The same through the buffer: read, then write.
+    Moved copyFromSocket(int socket, qint64 max, Moved moved);
+    // Writes all of `length` bytes at `data`; false when the file system refuses.
+    bool writeAll(const char *data, qint64 length) const;
 
     int _fd = -1;
     QString _path;
     QThreadPool _pool;
     QFuture<bool> _pending;
     bool _failed = false;
+    // Used on the worker thread only, made on first use.
+    int _pipeRead = -1;
+    int _pipeWrite = -1;
+    bool _splice = true; // false once the system refused to splice here
+    std::unique_ptr<char[]> _buffer;
 };
 
 } // namespace kestrelink
