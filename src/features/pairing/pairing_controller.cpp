@@ -451,6 +451,10 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body, QSt
 QCoro::Task<> PairingController::_clearLocalConnection()
 {
     QPointer<PairingController> self(this);
+    // A send run to this phone ends here; the phone hears the cancel while its address is known.
+    if (_sendQueue.isSending()) {
+        _sendQueue.cancelPhoneSend();
+    }
     _connectedDevice.reset();
     _nearby.forgetIncomingRequest();
     try {

@@ -4,6 +4,7 @@
 #include "features/pairing/controller_fixture.h"
 #include "features/pairing/fake_phone.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -607,6 +608,36 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, message);
         QCOMPARE(PairingController::_phoneSendFailureMessage(u"x"_s, error), message);
+    }
+
+    void unpairingIsNotUndoneByARunningSearch()
+    {
+        PairingController &controller = startPaired();
+        // The search is under way (asking the stored address) when the phone is unpaired.
+        auto search = controller._ensureReachablePhone();
+        await(controller.disconnect(false));
+        QCOMPARE(await(std::move(search)), std::nullopt);
+        QVERIFY(!controller.connectedDevice().has_value());
+        QVERIFY(!QFileInfo::exists(file(u"connected_phone.json"_s)));
+    }
+
+    void unpairingEndsTheRun()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles(
+            {makeFile(u"a.bin"_s, sample(3000)), makeFile(u"b.bin"_s, sample(3000))});
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+        auto run = controller.sendQueuedFilesToPhone();
+        QTRY_VERIFY(controller.phoneTransferId().has_value());
+        await(controller.disconnect(false));
+        advance(PhoneSendQueue::kAcceptPoll);
+        await(std::move(run));
+        QVERIFY(!controller.isPhoneSending());
+        QCOMPARE(_phone->offers().size(), 1);
+        QVERIFY(!controller.connectedDevice().has_value());
     }
 
     void disposalWhileARunWaits()

@@ -244,9 +244,15 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
         }
         const QString ip = target->ipAddress().trimmed();
         const int port = target->port() > 0 ? target->port() : kPhonePort;
+        const QString pairedId = target->deviceId();
         qCDebug(lcTransfer).noquote() << u"sending to phone %1:%2"_s.arg(ip).arg(port);
-        for (qsizetype index = 0;
-             self && index < _phoneSendFiles.size() && !_phoneSendCancelled && !_phoneSendPaused; ++index) {
+        // Files go only to the phone that is still paired.
+        const auto stillPaired = [this, &pairedId] {
+            return _pairing._connectedDevice && _pairing._connectedDevice->deviceId() == pairedId;
+        };
+        for (qsizetype index = 0; self && index < _phoneSendFiles.size() && !_phoneSendCancelled &&
+                                  !_phoneSendPaused && stillPaired();
+             ++index) {
             const PhoneOutgoingFile item = _phoneSendFiles[index];
             if (item.phase() == PhoneOutgoingPhase::complete) {
                 continue;
@@ -406,8 +412,13 @@ QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhon
     const QString pairedId = phone->deviceId();
     const QString address = LanAddressResolver::normalizeIpv4(phone->ipAddress());
     const int port = phone->port() > 0 ? phone->port() : kPhonePort;
+    // The search takes seconds; a phone unpaired meanwhile must not be paired again by its end.
+    const auto gone = [self, pairedId] {
+        return !self || !self->_pairing._connectedDevice ||
+               self->_pairing._connectedDevice->deviceId() != pairedId;
+    };
     const bool there = co_await _phoneHttpReachable(address, port, pairedId);
-    if (!self) {
+    if (gone()) {
         co_return std::nullopt;
     }
     if (there) {
@@ -421,20 +432,20 @@ QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhon
     };
     const DiscoveryScanner scanner = _pairing._nearby.scanner();
     QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
-    if (!self) {
+    if (gone()) {
         co_return std::nullopt;
     }
     std::optional<NearbyDevice> picked = co_await _pickReachablePhone(found, pairedId);
-    if (!self) {
+    if (gone()) {
         co_return std::nullopt;
     }
     if (!picked) {
         found = co_await scanner.scanHttpSubnet(ownId, cancelled);
-        if (!self) {
+        if (gone()) {
             co_return std::nullopt;
         }
         picked = co_await _pickReachablePhone(found, pairedId);
-        if (!self) {
+        if (gone()) {
             co_return std::nullopt;
         }
     }
