@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <sys/socket.h>
+
 using namespace kestrelink;
 using namespace testsupport;
 using namespace Qt::StringLiterals;
@@ -248,6 +250,26 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(status(id), u"cancelled"_s, 3000);
         QVERIFY(!offer(u"next.bin"_s, 5).isEmpty());
+    }
+
+    // Urgent data in the middle of a body: the receiver gets past it instead of waiting at it for ever.
+    void urgentDataInTheBody()
+    {
+        start(true);
+        const QString id = offer(u"u.bin"_s, 100);
+        {
+            RawHttpClient client;
+            QVERIFY(await(client.connect(port())));
+            client.send("POST /api/v1/transfer/" + id.toUtf8() +
+                        "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + QByteArray(40, 'a'));
+            QVERIFY(client.socket().waitForBytesWritten(1000));
+            QTest::qWait(200);
+            QCOMPARE(::send(static_cast<int>(client.socket().socketDescriptor()), "!", 1, MSG_OOB), 1);
+            client.send(QByteArray(59, 'b'));
+            QVERIFY(client.socket().waitForBytesWritten(1000));
+            QTest::qWait(200);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(status(id) == u"complete"_s || status(id) == u"cancelled"_s, 5000);
     }
 
     void shortOrLongBodyCancels_data()

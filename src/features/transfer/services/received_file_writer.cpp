@@ -225,7 +225,12 @@ HttpBodySink::Moved ReceivedFileWriter::moveFromSocket(int socket, qint64 max)
             break;
         }
         if (in <= 0) {
-            return moved; // nothing more for now, the peer closed, or the socket failed
+            if (moved.bytes > 0) {
+                return moved; // the rest when the socket has more
+            }
+            // Nothing moved: a plain read tells "nothing yet" from a closed or failed socket, and gets
+            // past what splice stops at (urgent data), so that a peer cannot keep the loop spinning.
+            break;
         }
         for (qint64 left = in; left > 0;) {
             const auto out =
