@@ -304,6 +304,9 @@ QCoro::Task<> SettingsScreenModel::checkForUpdates()
         co_return;
     }
     switch (updater->phase()) {
+    case UpdatePhase::checking:
+        // A newer check (a second press) is still running; it reports when it ends.
+        break;
     case UpdatePhase::available:
     case UpdatePhase::downloading:
     case UpdatePhase::ready:
