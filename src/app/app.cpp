@@ -142,7 +142,6 @@ QCoro::Task<> KestrelinkApp::_maybeCheckForUpdate()
         co_return;
     }
     qCInfo(lcApp) << "start-up update check ended:" << qPrintable(_desktopUpdater->phaseName());
-    Q_EMIT updateCheckFinished();
     QQuickWindow *shown = window();
     if (!shown) {
         co_return;
@@ -176,7 +175,6 @@ void KestrelinkApp::_presentUpdateDialogIfNeeded()
     QMetaObject::invokeMethod(shell, "showUpdateDialog");
     if (shell->property("updateDialogOpen").toBool()) {
         qCInfo(lcApp) << "update dialog shown after start-up";
-        Q_EMIT updateDialogPresented();
     }
 }
 

@@ -64,10 +64,6 @@ public:
 
 Q_SIGNALS:
     void bootstrapped();
-    // The start-up update check ended (whatever it found).
-    void updateCheckFinished();
-    // The update dialog was opened after start-up.
-    void updateDialogPresented();
     void disposed();
 
 private:

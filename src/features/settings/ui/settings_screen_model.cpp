@@ -214,28 +214,39 @@ void SettingsScreenModel::setSaving(bool saving)
     }
 }
 
+QCoro::Task<bool> SettingsScreenModel::finishStore(QCoro::Task<> store, QString failedText)
+{
+    QPointer<SettingsScreenModel> self(this);
+    QString failure;
+    try {
+        co_await std::move(store);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (failure.isEmpty()) {
+        co_return true;
+    }
+    qCWarning(lcSettings).noquote() << failedText + u": "_s + failure;
+    setSaving(false);
+    Q_EMIT message(u"%1: %2"_s.arg(failedText, failure));
+    co_return false;
+}
+
 QCoro::Task<> SettingsScreenModel::saveDraft()
 {
     if (!_settings || _saving) {
         co_return;
     }
     QPointer<SettingsScreenModel> self(this);
-    QPointer<ThemeController> settings(_settings);
     setSaving(true);
-    QString failure;
-    try {
-        // The folder shown is stored as the custom folder, even when it is the default one.
-        co_await settings->apply(_saveFolder, _desktopNotifications, _notifyAfterReceive, _themeMode);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!self) {
-        co_return;
-    }
-    if (!failure.isEmpty()) {
-        qCWarning(lcSettings) << "settings not saved:" << failure;
-        setSaving(false);
-        Q_EMIT message(u"Settings could not be saved: %1"_s.arg(failure));
+    // The folder shown is stored as the custom folder, even when it is the default one.
+    const bool stored = co_await finishStore(
+        _settings->apply(_saveFolder, _desktopNotifications, _notifyAfterReceive, _themeMode),
+        u"Settings could not be saved"_s);
+    if (!self || !stored) {
         co_return;
     }
     if (_pairing) {
@@ -251,30 +262,19 @@ QCoro::Task<> SettingsScreenModel::resetToDefaults()
         co_return;
     }
     QPointer<SettingsScreenModel> self(this);
-    QPointer<ThemeController> settings(_settings);
     setSaving(true);
-    QString failure;
-    try {
-        co_await settings->resetToDefaults();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    const bool stored = co_await finishStore(_settings->resetToDefaults(), u"Settings could not be reset"_s);
     if (!self) {
         co_return;
     }
-    if (!failure.isEmpty()) {
-        qCWarning(lcSettings) << "settings not reset:" << failure;
-        setSaving(false);
-        hydrate(true);
-        Q_EMIT message(u"Settings could not be reset: %1"_s.arg(failure));
-        co_return;
-    }
-    if (_pairing) {
+    if (stored && _pairing) {
         _pairing->setAutoAcceptTransfers(false);
     }
     hydrate(true);
-    setSaving(false);
-    Q_EMIT message(u"Settings reset to defaults"_s);
+    if (stored) {
+        setSaving(false);
+        Q_EMIT message(u"Settings reset to defaults"_s);
+    }
 }
 
 QCoro::Task<> SettingsScreenModel::chooseFolder()

@@ -130,6 +130,9 @@ private:
     }
     void onSettingsChanged();
     void setSaving(bool saving);
+    // Awaits a store of the settings started while `saving` is set; answers whether it stored. A
+    // failure clears `saving` and shows "{failedText}: {reason}"; false also when the model went away.
+    QCoro::Task<bool> finishStore(QCoro::Task<> store, QString failedText);
 
     QPointer<ThemeController> _settings;
     QPointer<PairingController> _pairing;
