@@ -6,6 +6,7 @@
 #include "features/pairing/pairing_controller.h"
 #include "support/curl_ftp.h"
 #include "support/qml_support.h"
+#include "support/recording_platform.h"
 #include "support/test_support.h"
 #include "support/update_test_host.h"
 
@@ -37,23 +38,14 @@ public Q_SLOTS:
     void open(const QUrl &url) { paths.append(url.toLocalFile()); }
 };
 
-// Stands in for the system's handlers: nothing is ever opened.
-class NothingOpens : public DesktopPlatform {
-public:
-    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> openPath(QString) override { co_return false; }
-    QCoro::Task<bool> revealFile(QString) override { co_return false; }
-    QCoro::Task<bool> openFirewallSettings() override { co_return false; }
-};
-
 class TestWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TemporaryHome> _home;
     QTemporaryDir _updates;
     UpdateTestHost _updateHost;
-    NothingOpens _nothingOpens;
-    QUdpSocket _silentPhone; // nearby scans reach it; it never answers
+    RecordingPlatform _nothingOpens; // the installer is never started for real
+    QUdpSocket _silentPhone;         // nearby scans reach it; it never answers
     std::unique_ptr<KestrelinkApp> _app;
     QQuickWindow *_window = nullptr;
 

@@ -3,6 +3,7 @@
 #include "core/utils/io_error.h"
 #include "features/connection/services/firewall_helper.h"
 #include "support/fake_dbus_service.h"
+#include "support/recording_platform.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -13,35 +14,6 @@ using namespace testsupport;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Records what the service asks of the platform.
-class RecordingPlatform : public DesktopPlatform {
-public:
-    QStringList opened;
-    QStringList revealed;
-    QStringList pickerTitles;
-    bool openSucceeds = true;
-    bool revealSucceeds = true;
-    bool firewallAvailable = true;
-    std::optional<QString> chosen;
-
-    QCoro::Task<std::optional<QString>> pickDirectory(QString title) override
-    {
-        pickerTitles.append(title);
-        co_return chosen;
-    }
-    QCoro::Task<bool> openPath(QString path) override
-    {
-        opened.append(path);
-        co_return openSucceeds;
-    }
-    QCoro::Task<bool> revealFile(QString path) override
-    {
-        revealed.append(path);
-        co_return revealSucceeds;
-    }
-    QCoro::Task<bool> openFirewallSettings() override { co_return firewallAvailable; }
-};
 
 SaveFolderService::CustomFolderProvider fixedFolder(std::optional<QString> folder)
 {

@@ -3,26 +3,9 @@
 // and the guard while a save runs.
 #include "features/connection/ui/connection_screen_model.h"
 #include "features/pairing/controller_fixture.h"
+#include "support/recording_platform.h"
 
 #include <QSignalSpy>
-
-namespace {
-
-// A system with no firewall settings to open.
-class NoFirewall : public DesktopPlatform {
-public:
-    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> openPath(QString) override { co_return false; }
-    QCoro::Task<bool> revealFile(QString) override { co_return false; }
-    QCoro::Task<bool> openFirewallSettings() override
-    {
-        ++asked;
-        co_return false;
-    }
-    int asked = 0;
-};
-
-} // namespace
 
 class TestConnectionScreenModel : public ControllerFixture {
     Q_OBJECT
@@ -192,13 +175,14 @@ private Q_SLOTS:
     void saysSoWhenTheFirewallSettingsCannotOpen()
     {
         PairingController &controller = start();
-        NoFirewall platform;
+        RecordingPlatform platform;
+        platform.firewallAvailable = false;
         ConnectionScreenModel draft;
         draft.setPlatform(platform);
         draft.setPairing(&controller);
         QSignalSpy messages(&draft, &ConnectionScreenModel::message);
         await(draft.openFirewallSettings());
-        QCOMPARE(platform.asked, 1);
+        QCOMPARE(platform.firewallAsked, 1);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), u"Could not open firewall settings on this system."_s);
     }

@@ -145,6 +145,15 @@ class TestPhoneSendQueue : public ControllerFixture {
         return start();
     }
 
+    // The phone's user never answers an offer.
+    void offersStayPending()
+    {
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+    }
+
     QList<PhoneOutgoingPhase> phases() const
     {
         QList<PhoneOutgoingPhase> result;
@@ -348,10 +357,7 @@ private Q_SLOTS:
     {
         PairingController &controller = startPaired();
         controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
-        _phone->offer = [](const Json &, const QString &id) {
-            return offerAnswer(id, false);
-        };
-        _phone->statusWords = {u"pending"_s};
+        offersStayPending();
         const QDateTime started = _now;
         // Small steps, so that a status answer slower than the test's real-time wait costs little.
         awaitAdvancing(controller.sendQueuedFilesToPhone(), 100ms);
@@ -376,10 +382,7 @@ private Q_SLOTS:
         QFETCH(bool, pause);
         PairingController &controller = startPaired();
         controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
-        _phone->offer = [](const Json &, const QString &id) {
-            return offerAnswer(id, false);
-        };
-        _phone->statusWords = {u"pending"_s};
+        offersStayPending();
         auto run = controller.sendQueuedFilesToPhone();
         QTRY_VERIFY(controller.phoneTransferId().has_value());
         advance(PhoneSendQueue::kAcceptPoll);
@@ -626,10 +629,7 @@ private Q_SLOTS:
         PairingController &controller = startPaired();
         controller.addPhoneSendFiles(
             {makeFile(u"a.bin"_s, sample(3000)), makeFile(u"b.bin"_s, sample(3000))});
-        _phone->offer = [](const Json &, const QString &id) {
-            return offerAnswer(id, false);
-        };
-        _phone->statusWords = {u"pending"_s};
+        offersStayPending();
         auto run = controller.sendQueuedFilesToPhone();
         QTRY_VERIFY(controller.phoneTransferId().has_value());
         await(controller.disconnect(false));
@@ -644,10 +644,7 @@ private Q_SLOTS:
     {
         PairingController &controller = startPaired();
         controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
-        _phone->offer = [](const Json &, const QString &id) {
-            return offerAnswer(id, false);
-        };
-        _phone->statusWords = {u"pending"_s};
+        offersStayPending();
         auto run = controller.sendQueuedFilesToPhone();
         QTRY_VERIFY(controller.phoneTransferId().has_value());
         _controller.reset();

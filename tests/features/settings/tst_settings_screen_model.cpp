@@ -4,29 +4,16 @@
 // against a local HTTPS feed.
 #include "features/pairing/controller_fixture.h"
 #include "features/settings/ui/settings_screen_model.h"
+#include "support/recording_platform.h"
 #include "support/update_test_host.h"
 
 #include <QSignalSpy>
-
-namespace {
-
-// Answers the folder choice with `chosen` (none: the user cancelled).
-class FolderChooser : public DesktopPlatform {
-public:
-    std::optional<QString> chosen;
-    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return chosen; }
-    QCoro::Task<bool> openPath(QString) override { co_return false; }
-    QCoro::Task<bool> revealFile(QString) override { co_return false; }
-    QCoro::Task<bool> openFirewallSettings() override { co_return false; }
-};
-
-} // namespace
 
 class TestSettingsScreenModel : public ControllerFixture {
     Q_OBJECT
 
     std::unique_ptr<ThemeController> _settings;
-    FolderChooser _chooser;
+    RecordingPlatform _chooser;
 
     ThemeController &settings()
     {

@@ -6,8 +6,9 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "features/updates/services/desktop_updater.h"
-#include "support/update_test_host.h"
+#include "support/recording_platform.h"
 #include "support/test_support.h"
+#include "support/update_test_host.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -45,22 +46,6 @@ QByteArray patternBytes(qsizetype size)
     }
     return bytes;
 }
-
-// Starts the installer by recording it.
-class RecordingPlatform : public DesktopPlatform {
-public:
-    bool opens = true;
-    QStringList opened;
-
-    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> openPath(QString path) override
-    {
-        opened << path;
-        co_return opens;
-    }
-    QCoro::Task<bool> revealFile(QString) override { co_return false; }
-    QCoro::Task<bool> openFirewallSettings() override { co_return false; }
-};
 
 } // namespace
 
@@ -555,7 +540,7 @@ private Q_SLOTS:
         } else if (situation == u"removed"_s) {
             QVERIFY(QFile::remove(path));
         }
-        _platform.opens = situation != u"unopened"_s;
+        _platform.openSucceeds = situation != u"unopened"_s;
         QElapsedTimer clock;
         clock.start();
         await(updater->install());
