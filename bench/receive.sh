@@ -42,6 +42,7 @@ for tool in socat curl bc cc /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed (scripts/setup)"; exit 1; }
 done
 app=$build/bin/kestrelink
+. "$(dirname "$0")/paired_app.sh"
 peer=$build/bin/phone_peer
 [ -x "$app" ] && [ -x "$peer" ] || { echo "build $build first (kestrelink, phone_peer)"; exit 1; }
 
@@ -71,22 +72,7 @@ range() { sort -g | awk -v f="$1" 'NR == 1 {lo = $1} {hi = $1} END {printf f "-"
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The application, started once for all runs.
-home=$work/home
-support=$home/.local/share/Kestrelink
-save=$home/Documents/Kestrelink
-mkdir -p "$support" "$save"
-printf '{"preferredPort":5656,"requireConfirmation":false,"discoveryVisible":false}' \
-  > "$support/connection_settings.json"
-printf '{"deviceId":"phone-peer-0001","name":"Phone Peer","platform":"android","ipAddress":"127.0.0.1","port":5656}' \
-  > "$support/connected_phone.json"
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=offscreen \
-  QT_LOGGING_RULES="kestrelink.bench.info=true" "$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null http://127.0.0.1:5656/api/v1/discover && break
-  sleep 0.1
-done
-sleep 1
+start_paired_app "$work/home" "$work/app.log" QT_LOGGING_RULES="kestrelink.bench.info=true"
 
 echo "files on $fs ($work); $runs interleaved runs per size; load average at start: $(load)"
 echo "machine: $(nproc) cores; CPU time per GiB has a resolution of 1/$tick s"

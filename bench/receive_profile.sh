@@ -14,6 +14,7 @@ if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
   exec "$(dirname "$0")/../tests/support/sandbox" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "$@"
 fi
 app=$build/bin/kestrelink
+. "$(dirname "$0")/paired_app.sh"
 work=$(mktemp -d /tmp/kestrelink-receive-profile.XXXXXX)
 app_pid=""
 cleanup() {
@@ -26,22 +27,7 @@ mount -t tmpfs -o size=$((mib * 3 + 256))M kestrelink-profile "$work"
 out=${KESTRELINK_PROFILE_OUT:-/tmp/kestrelink-receive-profile}
 mkdir -p "$out"
 
-home=$work/home
-support=$home/.local/share/Kestrelink
-save=$home/Documents/Kestrelink
-mkdir -p "$support" "$save"
-printf '{"preferredPort":5656,"requireConfirmation":false,"discoveryVisible":false}' \
-  > "$support/connection_settings.json"
-printf '{"deviceId":"phone-peer-0001","name":"Phone Peer","platform":"android","ipAddress":"127.0.0.1","port":5656}' \
-  > "$support/connected_phone.json"
-HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=offscreen \
-  "$app" > "$work/app.log" 2>&1 &
-app_pid=$!
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null http://127.0.0.1:5656/api/v1/discover && break
-  sleep 0.1
-done
-sleep 1
+start_paired_app "$work/home" "$work/app.log"
 src=$work/src.bin
 head -c "${mib}M" /dev/urandom > "$src"
 bytes=$(stat -c %s "$src")
