@@ -137,6 +137,10 @@ QCoro::Task<> HttpConnection::close()
     while (_socket.state() == QAbstractSocket::ConnectedState && Clock::now() < deadline) {
         while (_socket.read(drained, sizeof drained) > 0) {
         }
+        // The read may have found the client gone.
+        if (_socket.state() != QAbstractSocket::ConnectedState) {
+            break;
+        }
         co_await _waiter.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
 }

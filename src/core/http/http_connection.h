@@ -50,6 +50,9 @@ public:
 
     static constexpr std::chrono::seconds kLinger{2};
 
+    // After the socket was aborted: lets the coroutine that serves it see that at once.
+    void resumeNow() { _waiter.resumeNow(); }
+
     // HttpBodyStream
     QCoro::Task<std::optional<QByteArray>> next() override;
     QCoro::Task<bool> ready() override;

@@ -28,12 +28,20 @@ bool HttpServer::listen(quint16 port)
 void HttpServer::close()
 {
     _server.close();
-    // Each connection's coroutine wakes on the abort, ends and frees its socket.
-    const QList<QAbstractSocket *> open = _connections.keys();
-    _connections.clear();
+    const QHash<QAbstractSocket *, Open> open = std::exchange(_connections, {});
     _perAddress.clear();
-    for (QAbstractSocket *socket : open) {
-        socket->abort();
+    QList<HttpConnection *> woken;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        it.key()->abort();
+        if (it->connection) {
+            woken.append(it->connection);
+        }
+    }
+    // Each connection's coroutine sees the abort, ends and frees its socket: now, rather than at the
+    // event loop's next turn or when its wait times out, which may never come when the application
+    // is ending.
+    for (HttpConnection *connection : woken) {
+        connection->resumeNow();
     }
 }
 
@@ -70,10 +78,15 @@ QCoro::Task<> HttpServer::serve(std::unique_ptr<QAbstractSocket> socket)
         co_await connection.run();
         if (self) {
             if (auto it = self->_connections.find(raw); it != self->_connections.end()) {
-                it->connection = nullptr;
+                it->serving = false;
             }
         }
         co_await connection.close();
+        if (self) {
+            if (auto it = self->_connections.find(raw); it != self->_connections.end()) {
+                it->connection = nullptr;
+            }
+        }
     }
     if (self) {
         self->forget(raw);
@@ -87,8 +100,8 @@ bool HttpServer::makeRoom()
     HttpConnection::Clock::time_point since = HttpConnection::Clock::time_point::max();
     for (auto it = _connections.cbegin(); it != _connections.cend(); ++it) {
         // A connection that is closing (no longer serving) goes first.
-        const auto activity =
-            it->connection ? it->connection->lastActivity() : HttpConnection::Clock::time_point::min();
+        const auto activity = it->serving && it->connection ? it->connection->lastActivity()
+                                                            : HttpConnection::Clock::time_point::min();
         if (activity < since) {
             since = activity;
             quietest = it.key();

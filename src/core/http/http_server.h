@@ -44,7 +44,9 @@ public:
 private:
     struct Open {
         QString address;
-        const HttpConnection *connection = nullptr;
+        HttpConnection *connection = nullptr;
+        // False once the answer is out and the connection only lingers before closing.
+        bool serving = true;
     };
 
     void acceptPending();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
@@ -50,6 +51,15 @@ public:
 
     // Resumes after the next event or the timeout, whichever comes first.
     Awaiter wait(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
+
+    // Resumes the waiting coroutine now, as an event would at the event loop's next turn: for an
+    // owner that has ended the socket and must not leave the coroutine waiting on a loop that may
+    // never turn again. Not from inside one of the socket's own signals.
+    void resumeNow()
+    {
+        wake();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 
 private:
     SocketWaiter()
