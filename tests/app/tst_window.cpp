@@ -1,9 +1,11 @@
 // The real window, loaded offscreen over the real services, clicked through as a user would: the
 // pairing methods, the code refresh, the status bar's narrow form, a phone's pair request answered
 // in its dialog, an incoming transfer accepted, minimised, expanded and declined, the Received Files,
-// Connection and Settings screens, and the update dialog against a local HTTPS feed.
+// Send Files, Connection and Settings screens, and the update dialog against a local HTTPS feed.
 #include "app/app.h"
+#include "features/pairing/fake_phone.h"
 #include "features/pairing/pairing_controller.h"
+#include "features/send_files/views/send_files_screen_model.h"
 #include "support/curl_ftp.h"
 #include "support/qml_support.h"
 #include "support/recording_platform.h"
@@ -93,6 +95,10 @@ private Q_SLOTS:
         };
         environment.discoveryPort = 0;
         environment.scanner = {_silentPhone.localPort(), 1, std::chrono::milliseconds(200)};
+        // The Send Files screen sends to a scripted phone on loopback.
+        environment.phoneAddressCheck = [](const QString &ip) {
+            return ip == u"127.0.0.1"_s;
+        };
 
         // A feed that offers build 13; its installer comes in small pieces, so that the download
         // can be watched.
@@ -433,6 +439,126 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
     }
 
+    void sendFilesScreen()
+    {
+        // The paired phone answers at a scripted phone on loopback.
+        ScriptedPhone phone;
+        phone.discoverBody =
+            R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
+        await(controller()._rememberPhoneEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        QTemporaryDir files;
+        // Far larger than the loopback buffers hold, so that Pause lands in the middle of it.
+        QByteArray big(24 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < big.size(); ++i) {
+            big[i] = static_cast<char>((i * 7 + i / 4093) & 0xff);
+        }
+        const QString a = files.filePath(u"notes.txt"_s);
+        const QString b = files.filePath(u"video.mp4"_s);
+        const QString c = files.filePath(u"report.pdf"_s);
+        writeAll(a, "hello phone");
+        writeAll(b, big);
+        writeAll(c, QByteArray(2048, 'p'));
+
+        QVERIFY(click(_window, u"nav_sendFiles"_s));
+        QQuickItem *screen = findItem(_window, u"sendFilesScreen"_s);
+        QTRY_VERIFY(shown(screen));
+        auto *model = screen->property("model").value<SendFilesScreenModel *>();
+        QVERIFY(model);
+        RecordingPlatform chooser;
+        model->setPlatform(chooser);
+        const auto item = [this](const char *name) {
+            return findItem(_window, QString::fromLatin1(name));
+        };
+        const auto text = [this](const char *name) {
+            return textOf(_window, QString::fromLatin1(name));
+        };
+
+        // Empty: the drop zone, and nothing to send.
+        QCOMPARE(text("phonePillText"), u"Connected · Pixel 8"_s);
+        QVERIFY(shown(item("dropZone")));
+        QVERIFY(!shown(item("progressHero")));
+        QCOMPARE(text("primarySendButton"), u"Send Files"_s);
+        QVERIFY(!item("primarySendButton")->isEnabled());
+        QVERIFY(!item("resetListButton")->isEnabled());
+
+        // A cancelled chooser changes nothing; a choice joins the queue in the chooser's order.
+        QVERIFY(click(_window, u"chooseFilesButton"_s));
+        QTRY_COMPARE(chooser.pickerTitles, QStringList{u"Choose files to send"_s});
+        QVERIFY(shown(item("dropZone")));
+        chooser.chosenFiles = {a, b, c};
+        QVERIFY(click(_window, u"chooseFilesButton"_s));
+        QTRY_VERIFY(shown(item("progressHero")));
+        QVERIFY(!shown(item("dropZone")));
+        QCOMPARE(controller().phoneSendFiles().size(), 3);
+        QCOMPARE(controller().phoneSendFiles()[1].path(), b);
+        QCOMPARE(text("heroTitle"), u"Ready to send"_s);
+        QCOMPARE(text("heroCountLine"), u"0 of 3 files"_s);
+        QCOMPARE(text("ringPercent"), u"0%"_s);
+        QVERIFY(text("filesSummary").startsWith(u"3 · "_s));
+        QVERIFY(shown(item("addFilesButton")));
+        QVERIFY(item("primarySendButton")->isEnabled());
+
+        // Send; during the upload of the big file the screen shows the run, and Pause pauses it.
+        struct DuringRun {
+            QString title, primary, active;
+            bool primaryEnabled = true, pauseShown = false, addShown = true, resetEnabled = false;
+        } during;
+        phone.fake.onBody = [&](const FakePhone::Request &request) {
+            if (request.body.size() < 1024 * 1024 || !controller().isPhoneSending()) {
+                return;
+            }
+            phone.fake.onBody = nullptr;
+            during = {text("heroTitle"),
+                      text("primarySendButton"),
+                      text("heroActiveLine"),
+                      item("primarySendButton")->isEnabled(),
+                      shown(item("pauseButton")),
+                      shown(item("addFilesButton")),
+                      item("resetListButton")->isEnabled()};
+            click(_window, u"pauseButton"_s);
+        };
+        QVERIFY(click(_window, u"primarySendButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(text("heroTitle"), u"Paused"_s, kSaveMs);
+        QCOMPARE(during.title, u"Sending to Pixel 8"_s);
+        QCOMPARE(during.primary, u"Sending…"_s);
+        QCOMPARE(during.active, u"File 2 of 3"_s);
+        QVERIFY(!during.primaryEnabled);
+        QVERIFY(during.pauseShown);
+        QVERIFY(!during.addShown);
+        QVERIFY(during.resetEnabled);
+        QTRY_VERIFY(!shown(item("pauseButton")));
+        QCOMPARE(text("primarySendButton"), u"Resume"_s);
+        QVERIFY(item("primarySendButton")->isEnabled());
+        QCOMPARE(text("heroCountLine"), u"1 of 3 files"_s);
+        QCOMPARE(text("heroActiveLine"), u"File 2 of 3"_s);
+        QCOMPARE(text("heroActiveName"), u"video.mp4"_s);
+        QTRY_COMPARE(phone.dataRequests().size(), 2);
+        const QByteArray held = phone.dataRequests()[1].body;
+        QVERIFY(!phone.dataRequests()[1].complete);
+
+        // Resume goes on from what the phone holds, and the queue ends sent.
+        phone.offer = [&held](const Json &, const QString &id) {
+            return FakePhone::answer(200, QByteArray::fromStdString(Json{{"success", true},
+                                                                         {"transferId", toStd(id)},
+                                                                         {"accepted", true},
+                                                                         {"receivedBytes", held.size()}}
+                                                                        .dump()));
+        };
+        QVERIFY(click(_window, u"primarySendButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(text("heroTitle"), u"All files sent"_s, kSaveMs);
+        QCOMPARE(text("heroCountLine"), u"3 of 3 files"_s);
+        QCOMPARE(text("ringPercent"), u"100%"_s);
+        QCOMPARE(text("primarySendButton"), u"Send Files"_s);
+        QVERIFY(!item("primarySendButton")->isEnabled());
+        QCOMPARE(held + phone.dataRequests()[2].body, big);
+
+        // Reset list empties the queue.
+        QVERIFY(click(_window, u"resetListButton"_s));
+        QTRY_VERIFY(shown(item("dropZone")));
+        QVERIFY(controller().phoneSendFiles().isEmpty());
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
     void settingsScreen()
     {
         QVERIFY(click(_window, u"nav_settings"_s));

@@ -21,11 +21,18 @@ public:
     bool firewallAvailable = true;
     // The folder choice's answer; none: the user cancelled.
     std::optional<QString> chosen;
+    // The file choice's answer, in the chooser's order; empty: the user cancelled.
+    QStringList chosenFiles;
 
     QCoro::Task<std::optional<QString>> pickDirectory(QString title) override
     {
         pickerTitles.append(title);
         co_return chosen;
+    }
+    QCoro::Task<QStringList> pickFiles(QString title) override
+    {
+        pickerTitles.append(title);
+        co_return chosenFiles;
     }
     QCoro::Task<bool> openPath(QString path) override
     {

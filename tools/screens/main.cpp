@@ -12,6 +12,7 @@
 
 #include "app/quick_item_lookup.h"
 #include "features/pairing/pairing_controller.h"
+#include "features/send_files/views/send_files_screen_model.h"
 #include "features/settings/ui/update_dialog_model.h"
 
 #include <QApplication>
@@ -400,6 +401,63 @@ int main(int argc, char *argv[])
                 shooter.shoot(QString::fromLatin1(phase.name));
             }
             QMetaObject::invokeMethod(dialog, "close");
+        }
+        QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
+        wait(300);
+    }
+
+    // The Send Files screen in each state of its queue, from fixed records.
+    {
+        QMetaObject::invokeMethod(find(window, "nav_sendFiles"), "tapped");
+        waitFor([&] { return find(window, "sendFilesScreen") != nullptr; });
+        wait(300);
+        auto *send = qobject_cast<SendFilesScreenModel *>(
+            find(window, "sendFilesScreen")->property("model").value<QObject *>());
+        const auto file = [](const char *name, qint64 size, PhoneOutgoingPhase phase, qint64 sent) {
+            const QString fileName = QString::fromUtf8(name);
+            return PhoneOutgoingFile(u"/home/ana/Documents/"_s + fileName, fileName, size)
+                .copyWith(phase, size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0, sent);
+        };
+        using Phase = PhoneOutgoingPhase;
+        const std::optional<QString> pixel(u"Pixel 8"_s);
+        const struct {
+            const char *name;
+            SendFilesPage page;
+        } pages[] = {
+            {"send-no-phone", SendFilesPage(std::nullopt, {}, false)},
+            {"send-queued", SendFilesPage(pixel,
+                                          {file("Lease agreement.pdf", 2'340'000, Phase::ready, 0),
+                                           file("Holiday video.mp4", 48'200'000, Phase::ready, 0),
+                                           file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
+                                          false)},
+            {"send-sending", SendFilesPage(pixel,
+                                           {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
+                                            file("Holiday video.mp4", 48'200'000, Phase::sending, 20'280'000),
+                                            file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
+                                           true)},
+            {"send-paused", SendFilesPage(pixel,
+                                          {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
+                                           file("Holiday video.mp4", 48'200'000, Phase::paused, 20'280'000),
+                                           file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
+                                          false)},
+            {"send-failed", SendFilesPage(pixel,
+                                          {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
+                                           file("Holiday video.mp4", 48'200'000, Phase::failed, 9'600'000),
+                                           file("Whiteboard.png", 3'120'000, Phase::failed, 0)},
+                                          false)},
+            {"send-all-sent", SendFilesPage(pixel,
+                                            {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
+                                             file("Holiday video.mp4", 48'200'000, Phase::complete, 48'200'000),
+                                             file("Whiteboard.png", 3'120'000, Phase::complete, 3'120'000)},
+                                            false)},
+        };
+        if (send) {
+            for (const auto &state : pages) {
+                send->showPage(state.page);
+                wait(200);
+                shooter.shoot(QString::fromLatin1(state.name));
+            }
+            send->showPage(std::nullopt);
         }
         QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
         wait(300);

@@ -2,12 +2,13 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace kestrelink {
 
-// The few actions that reach outside the window: the folder chooser, opening with the associated
+// The few actions that reach outside the window: the folder and file choosers, opening with the associated
 // application, showing a file in the file manager, and the firewall settings. Paths are handed over
 // as arguments or URLs, never through a command interpreter. Tests substitute their own.
 class DesktopPlatform {
@@ -16,6 +17,9 @@ public:
 
     // The folder the user chose, or none when the dialog was cancelled or failed.
     virtual QCoro::Task<std::optional<QString>> pickDirectory(QString title) = 0;
+    // The existing files the user chose (any type, several at once), in the chooser's order; empty
+    // when the dialog was cancelled or failed.
+    virtual QCoro::Task<QStringList> pickFiles(QString title) = 0;
     // Opens a folder in the file manager, or a file with its associated application. False on failure.
     virtual QCoro::Task<bool> openPath(QString path) = 0;
     // Shows the file selected in the file manager. False when no file manager took the request.

@@ -49,6 +49,24 @@ QCoro::Task<std::optional<QString>> SystemDesktopPlatform::pickDirectory(QString
     co_return chosen.isEmpty() ? std::nullopt : std::optional(QDir::toNativeSeparators(chosen));
 }
 
+QCoro::Task<QStringList> SystemDesktopPlatform::pickFiles(QString title)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->open();
+    const auto result = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (result != QDialog::Accepted) {
+        co_return {};
+    }
+    QStringList chosen;
+    for (const QString &file : dialog->selectedFiles()) {
+        if (!file.isEmpty()) {
+            chosen.append(QDir::toNativeSeparators(file));
+        }
+    }
+    co_return chosen;
+}
+
 QCoro::Task<bool> SystemDesktopPlatform::openPath(QString path)
 {
     co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

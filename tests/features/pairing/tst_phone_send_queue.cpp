@@ -22,99 +22,6 @@ QByteArray sample(qsizetype size, int seed = 1)
     return bytes;
 }
 
-// The phone's transfer API as scripted by a test: answers by route, with the offer, status and
-// upload answers changeable per test, and every request kept.
-class ScriptedPhone {
-public:
-    ScriptedPhone()
-    {
-        fake.script = [this](const FakePhone::Request &request) {
-            return route(request);
-        };
-    }
-
-    FakePhone fake;
-    QByteArray discoverBody;
-    // By file name: the answer to an offer of it; by default accepted at once.
-    std::function<QByteArray(const Json &offer, const QString &transferId)> offer = [](const Json &,
-                                                                                       const QString &id) {
-        return FakePhone::answer(
-            200, QByteArray::fromStdString(
-                     Json{{"success", true}, {"transferId", toStd(id)}, {"accepted", true}}.dump()));
-    };
-    // The words the status route answers in turn; the last one repeats.
-    QStringList statusWords{u"accepted"_s};
-    QByteArray dataAnswer = FakePhone::answer(200, R"({"success":true})");
-
-    QList<QByteArray> pathsWith(const QByteArray &part) const
-    {
-        QList<QByteArray> found;
-        for (const QByteArray &path : fake.paths()) {
-            if (path.contains(part)) {
-                found.append(path);
-            }
-        }
-        return found;
-    }
-    QList<FakePhone::Request> dataRequests() const
-    {
-        QList<FakePhone::Request> found;
-        for (const FakePhone::Request &request : fake.requests) {
-            if (request.path.endsWith("/data")) {
-                found.append(request);
-            }
-        }
-        return found;
-    }
-    QList<Json> offers() const
-    {
-        QList<Json> found;
-        for (const FakePhone::Request &request : fake.requests) {
-            if (request.path == "/api/v1/transfer/offer") {
-                found.append(Json::parse(request.body.begin(), request.body.end(), nullptr, false));
-            }
-        }
-        return found;
-    }
-
-private:
-    QByteArray route(const FakePhone::Request &request)
-    {
-        if (request.path == "/api/v1/discover") {
-            return FakePhone::answer(
-                200,
-                discoverBody.isEmpty()
-                    ? QByteArray(
-                          R"({"success":true,"id":"fake-phone","name":"Fake","platform":"android","role":"phone"})")
-                    : discoverBody);
-        }
-        if (request.path == "/api/v1/transfer/offer") {
-            const Json body = Json::parse(request.body.begin(), request.body.end(), nullptr, false);
-            return offer(body, u"t-%1"_s.arg(++_offers));
-        }
-        if (request.path.endsWith("/data")) {
-            return dataAnswer;
-        }
-        if (request.method == "GET") {
-            const QString word = statusWords.size() > 1 ? statusWords.takeFirst() : statusWords.first();
-            return FakePhone::answer(
-                200, QByteArray::fromStdString(Json{{"success", true}, {"status", toStd(word)}}.dump()));
-        }
-        return FakePhone::answer(200, R"({"success":true})");
-    }
-
-    int _offers = 0;
-};
-
-QByteArray offerAnswer(const QString &id, bool accepted, std::optional<qint64> receivedBytes = {})
-{
-    Json body{{"success", true}, {"transferId", toStd(id)}, {"accepted", accepted}};
-    if (receivedBytes) {
-        body["receivedBytes"] = *receivedBytes;
-    }
-    return FakePhone::answer(200, QByteArray::fromStdString(body.dump()));
-}
-
 } // namespace
 
 class TestPhoneSendQueue : public ControllerFixture {
@@ -428,7 +335,9 @@ private Q_SLOTS:
     void pauseDuringUploadThenResume()
     {
         PairingController &controller = startPaired();
-        const QByteArray bytes = sample(4 * 1024 * 1024);
+        // Far larger than what the loopback socket buffers hold: the pause at 1 MiB comes while
+        // most of the file is still unsent, however fast the phone reads.
+        const QByteArray bytes = sample(24 * 1024 * 1024);
         const QString path = makeFile(u"big.bin"_s, bytes);
         controller.addPhoneSendFiles({path});
         _phone->fake.onBody = [&controller, this](const FakePhone::Request &request) {

@@ -48,7 +48,7 @@ Item {
                                : shell.destination === "receivedFiles" ? receivedFilesScreen
                                : shell.destination === "connection" ? connectionScreen
                                : shell.destination === "settings" ? settingsScreen
-                               : placeholderScreen
+                               : sendFilesScreen
             }
         }
         DesktopStatusBar {
@@ -81,8 +81,8 @@ Item {
         }
     }
     Component {
-        id: placeholderScreen
-        PlaceholderScreen { destination: shell.destination }
+        id: sendFilesScreen
+        SendFilesScreen {}
     }
 
     // The incoming transfer covers everything, sidebar and status bar included.

@@ -68,6 +68,11 @@ QString SendFilesPage::bytesLine() const
     return u"%1 of %2"_s.arg(formatFileSize(stats.sentBytes), formatFileSize(stats.totalBytes));
 }
 
+QString SendFilesPage::filesSummary() const
+{
+    return u"%1 · %2"_s.arg(stats.fileCount).arg(formatFileSize(stats.totalBytes));
+}
+
 QString SendFilesPage::primaryLabel() const
 {
     if (sending) {

@@ -22,9 +22,12 @@ class SendFilesPage {
     Q_PROPERTY(QString heroTitle READ heroTitle CONSTANT)
     Q_PROPERTY(QString countLine READ countLine CONSTANT)
     Q_PROPERTY(QString activeLine READ activeLine CONSTANT)
+    Q_PROPERTY(QString activeName READ activeName CONSTANT)
     Q_PROPERTY(QString bytesLine READ bytesLine CONSTANT)
+    Q_PROPERTY(QString filesSummary READ filesSummary CONSTANT)
     Q_PROPERTY(QString primaryLabel READ primaryLabel CONSTANT)
     Q_PROPERTY(bool canSend READ canSend CONSTANT)
+    Q_PROPERTY(bool hasPhone MEMBER hasPhone CONSTANT)
     Q_PROPERTY(bool hasPaused READ hasPaused CONSTANT)
     Q_PROPERTY(bool resetEnabled READ resetEnabled CONSTANT)
     Q_PROPERTY(bool sending MEMBER sending CONSTANT)
@@ -54,8 +57,12 @@ public:
     QString countLine() const;
     // "File 2 of 3" while a file is active, else "".
     QString activeLine() const;
+    // The active file's name, "" without one.
+    QString activeName() const { return stats.activeFile ? stats.activeFile->name() : QString(); }
     // The ring's "{sent} of {total}".
     QString bytesLine() const;
+    // The file card's "{fileCount} · {total size}".
+    QString filesSummary() const;
     // "Sending…", "Resume" or "Send Files"; pressed, Resume resumes and Send Files sends.
     QString primaryLabel() const;
 

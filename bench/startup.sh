@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Time to the first frame and idle memory of the application beside a bare Qt Quick window (one view,
+# one rectangle: bench/bare_quick_window.cpp), in the same run, interleaved. Both run offscreen under a
+# fresh home; the time is from exec until the first "Frame rendered" line of the
+# qt.scenegraph.time.renderloop logging category, and the idle RSS is read 3 s after that frame.
+# Prints every run, then the medians with their ranges and the app / bare ratios.
+#   bench/startup.sh [--runs N] [BUILD_DIR]     (default: 7 runs, build/release)
+# Runs itself inside the project's loopback-only network sandbox (tests/support/sandbox isolated): the
+# application scans its network as soon as its window opens.
+set -euo pipefail
+runs=7
+build=build/release
+args=("$@")
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift ;;
+    *) build=$1 ;;
+  esac
+  shift
+done
+if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
+  exec "$(dirname "$0")/../tests/support/sandbox" isolated env KESTRELINK_BENCH_INNER=1 bash "$0" "${args[@]}"
+fi
+app=$build/bin/kestrelink
+bare=$build/bin/bench_bare_quick_window
+for program in "$app" "$bare"; do
+  [ -x "$program" ] || { echo "startup: $program is missing; build $build first" >&2; exit 1; }
+done
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$runs" "$app" "$bare" <<'PY'
+import os, statistics, subprocess, sys, tempfile, time
+
+runs, app, bare = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+
+def one(program):
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share",
+                   XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache",
+                   QT_QPA_PLATFORM="offscreen",
+                   QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true")
+        start = time.monotonic()
+        process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        first = None
+        deadline = start + 20
+        try:
+            for line in process.stderr:
+                if "Frame rendered" in line:
+                    first = (time.monotonic() - start) * 1000
+                    break
+                if time.monotonic() > deadline:
+                    break
+            if first is None:
+                raise SystemExit(f"startup: no frame from {program}")
+            time.sleep(3)
+            rss = 0
+            with open(f"/proc/{process.pid}/status") as status:
+                for field in status:
+                    if field.startswith("VmRSS:"):
+                        rss = int(field.split()[1]) / 1024
+        finally:
+            process.kill()
+            process.wait()
+        return first, rss
+
+results = {"bare": [], "app": []}
+for run in range(runs):
+    order = [("bare", bare), ("app", app)] if run % 2 == 0 else [("app", app), ("bare", bare)]
+    for name, program in order:
+        ms, rss = one(program)
+        results[name].append((ms, rss))
+        print(f"run {run + 1} {name:4}: first frame {ms:6.1f} ms, idle RSS {rss:5.1f} MiB", flush=True)
+
+def summary(values):
+    return f"{statistics.median(values):6.1f} ({min(values):.1f}-{max(values):.1f})"
+
+print()
+print("             first frame ms (range)     idle RSS MiB (range)")
+for name in ("bare", "app"):
+    print(f"{name:4}         {summary([r[0] for r in results[name]]):24} {summary([r[1] for r in results[name]])}")
+ratio = statistics.median(r[0] for r in results["app"]) / statistics.median(r[0] for r in results["bare"])
+extra = statistics.median(r[1] for r in results["app"]) - statistics.median(r[1] for r in results["bare"])
+print(f"app / bare first frame: {ratio:.2f} x (goal <= 1.5)")
+print(f"app - bare idle RSS:    {extra:+.1f} MiB (goal <= +40)")
+PY
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,211 @@
+// The Send Files screen's model over a real controller: the chooser's answers, the actions it
+// offers only when the page enables them, and the rows that follow the queue row by row.
+#include "features/pairing/controller_fixture.h"
+#include "features/pairing/fake_phone.h"
+#include "features/send_files/views/send_files_screen_model.h"
+#include "support/recording_platform.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A chooser that answers only when the test says so.
+class LateChooser : public DesktopPlatform {
+public:
+    QStringList answer;
+    std::function<void()> release;
+
+    QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
+    QCoro::Task<QStringList> pickFiles(QString) override
+    {
+        QTimer released;
+        released.setSingleShot(true);
+        release = [&released] {
+            released.start(0);
+        };
+        co_await qCoro(&released, &QTimer::timeout);
+        co_return answer;
+    }
+    QCoro::Task<bool> openPath(QString) override { co_return false; }
+    QCoro::Task<bool> revealFile(QString) override { co_return false; }
+    QCoro::Task<bool> openFirewallSettings() override { co_return false; }
+};
+
+} // namespace
+
+class TestSendFilesScreenModel : public ControllerFixture {
+    Q_OBJECT
+
+    QTemporaryDir _files;
+    std::unique_ptr<ScriptedPhone> _phone;
+
+    QString makeFile(const QString &name, qsizetype size)
+    {
+        const QString path = _files.filePath(name);
+        writeAll(path, QByteArray(size, 'x'));
+        return path;
+    }
+
+    QStringList queuedPaths() const
+    {
+        QStringList paths;
+        for (const PhoneOutgoingFile &file : _controller->phoneSendFiles()) {
+            paths.append(file.path());
+        }
+        return paths;
+    }
+
+    static QVariant role(SendFileListModel &rows, int row, const char *name)
+    {
+        return rows.data(rows.index(row), rows.roleNames().key(name));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        initFixture();
+        _phone = std::make_unique<ScriptedPhone>();
+        _adjust = [](PairingController::Environment &environment) {
+            environment.phoneAddressCheck = [](const QString &ip) {
+                return ip == u"127.0.0.1"_s;
+            };
+            environment.scanner.listenWindow = 200ms;
+            environment.scanner.udpPort = 45657;
+            environment.scanner.httpPort = 45656;
+        };
+    }
+    void cleanup()
+    {
+        cleanupFixture();
+        _phone.reset();
+    }
+
+    void choosing_data()
+    {
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("queued");
+        QTest::newRow("cancelled") << QStringList{} << QStringList{};
+        QTest::newRow("in the chooser's order, empty paths left out")
+            << QStringList{u"b.bin"_s, u""_s, u"a.bin"_s} << QStringList{u"b.bin"_s, u"a.bin"_s};
+    }
+    void choosing()
+    {
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, queued);
+        const QString b = makeFile(u"b.bin"_s, 10);
+        const QString a = makeFile(u"a.bin"_s, 20);
+        const auto local = [&](const QStringList &names) {
+            QStringList paths;
+            for (const QString &name : names) {
+                paths.append(name.isEmpty() ? name : _files.filePath(name));
+            }
+            return paths;
+        };
+        PairingController &controller = start();
+        SendFilesScreenModel model;
+        model.setPairing(&controller);
+        RecordingPlatform chooser;
+        chooser.chosenFiles = local(picked);
+        model.setPlatform(chooser);
+        await(model.chooseFiles());
+        QCOMPARE(chooser.pickerTitles, QStringList{u"Choose files to send"_s});
+        QCOMPARE(queuedPaths(), local(queued));
+        QCOMPARE(model.files()->rowCount(), queued.size());
+    }
+
+    // The user picks files after the screen has gone: nothing happens.
+    void choiceAfterTheScreenIsGone()
+    {
+        PairingController &controller = start();
+        LateChooser chooser;
+        chooser.answer = {makeFile(u"a.bin"_s, 5)};
+        auto model = std::make_unique<SendFilesScreenModel>();
+        model->setPairing(&controller);
+        model->setPlatform(chooser);
+        QCoro::Task<> choosing = model->chooseFiles();
+        model.reset();
+        chooser.release();
+        await(std::move(choosing));
+        QVERIFY(controller.phoneSendFiles().isEmpty());
+    }
+
+    // Without a phone nothing is sent; during a run, rows cannot be removed, Pause and Reset list
+    // act, and the primary button does nothing.
+    void actionsFollowThePage()
+    {
+        PairingController &controller = start();
+        SendFilesScreenModel model;
+        model.setPairing(&controller);
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, 5), makeFile(u"b.bin"_s, 6)});
+        QVERIFY(!model.page().canSend());
+        await(model.activatePrimary());
+        QVERIFY(_phone->fake.requests.isEmpty());
+        model.remove(_files.filePath(u"b.bin"_s));
+        QCOMPARE(queuedPaths(), QStringList{_files.filePath(u"a.bin"_s)});
+        controller.addPhoneSendFiles({_files.filePath(u"b.bin"_s)});
+
+        // Paired, with a phone whose user has not answered yet.
+        await(controller._rememberPhoneEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                u"Fake"_s, u"android"_s));
+        _phone->offer = [](const Json &, const QString &id) {
+            return offerAnswer(id, false);
+        };
+        _phone->statusWords = {u"pending"_s};
+        QCOMPARE(model.page().pillText(), u"Connected · Fake"_s);
+        QVERIFY(model.page().canSend());
+        QCoro::Task<> run = model.activatePrimary();
+        QTRY_VERIFY(model.page().sending);
+        QCOMPARE(model.page().primaryLabel(), u"Sending…"_s);
+        model.remove(_files.filePath(u"a.bin"_s));
+        QCOMPARE(controller.phoneSendFiles().size(), 2);
+        QCoro::Task<> second = model.activatePrimary();
+        QVERIFY(second.isReady());
+        QTRY_COMPARE(_phone->offers().size(), 1);
+
+        model.resetList();
+        QVERIFY(controller.phoneSendFiles().isEmpty());
+        awaitAdvancing(std::move(run), PhoneSendQueue::kAcceptPoll);
+        QVERIFY(!model.page().sending);
+        QCOMPARE(model.files()->rowCount(), 0);
+        QCOMPARE(_phone->offers().size(), 1);
+    }
+
+    // Progress redraws only its own row; each phase shows its label, bar and detail.
+    void rows()
+    {
+        PairingController &controller = start();
+        SendFilesScreenModel model;
+        model.setPairing(&controller);
+        controller.addPhoneSendFiles(
+            {makeFile(u"a.pdf"_s, 1000), makeFile(u"b.jpg"_s, 2000), makeFile(u"c.txt"_s, 0)});
+        SendFileListModel &rows = *model.files();
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+        const PhoneOutgoingFile b = controller.phoneSendFiles()[1];
+        controller._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::sending, 0.42, 840));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(role(rows, 1, "statusLabel").toString(), u"Sending 42%"_s);
+        QCOMPARE(role(rows, 1, "fraction").toDouble(), 0.42);
+        QVERIFY(role(rows, 1, "showsProgress").toBool());
+        QCOMPARE(role(rows, 0, "statusLabel").toString(), u"Ready"_s);
+        QVERIFY(!role(rows, 0, "showsProgress").toBool());
+        QCOMPARE(role(rows, 0, "icon").toString(), u"qrc:/Kestrelink/file_icons/pdf.png"_s);
+
+        // Paused shows the warning bar; more counted than the size fills it, an empty file never does.
+        controller._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::paused, 1.0, 5000));
+        QVERIFY(role(rows, 1, "paused").toBool());
+        QCOMPARE(role(rows, 1, "fraction").toDouble(), 1.0);
+        const PhoneOutgoingFile c = controller.phoneSendFiles()[2];
+        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 10));
+        QCOMPARE(role(rows, 2, "statusLabel").toString(), u"Failed"_s);
+        QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.0);
+        QCOMPARE(model.page().stats.fileCount, 3);
+    }
+};
+
+QTEST_MAIN(TestSendFilesScreenModel)
+#include "tst_send_files_screen_model.moc"
