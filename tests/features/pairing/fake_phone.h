@@ -114,7 +114,9 @@ private:
             request->body += *buffer;
             buffer->clear();
             if (onBody && !request->body.isEmpty()) {
-                onBody(*request);
+                // A copy: the watch may replace itself.
+                const BodyWatch watch = onBody;
+                watch(*request);
             }
             if (request->body.size() >= *length) {
                 *done = true;

@@ -5,7 +5,9 @@
 #include "features/send_files/views/send_files_screen_model.h"
 #include "support/recording_platform.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -179,7 +181,7 @@ private Q_SLOTS:
         SendFilesScreenModel model;
         model.setPairing(&controller);
         controller.addPhoneSendFiles(
-            {makeFile(u"a.pdf"_s, 1000), makeFile(u"b.jpg"_s, 2000), makeFile(u"c.txt"_s, 0)});
+            {makeFile(u"a.pdf"_s, 1000), makeFile(u"b.jpg"_s, 2000), makeFile(u"c.txt"_s, 10)});
         SendFileListModel &rows = *model.files();
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
@@ -195,14 +197,18 @@ private Q_SLOTS:
         QVERIFY(!role(rows, 0, "showsProgress").toBool());
         QCOMPARE(role(rows, 0, "icon").toString(), u"qrc:/Kestrelink/file_icons/pdf.png"_s);
 
-        // Paused shows the warning bar; more counted than the size fills it, an empty file never does.
+        // Paused shows the warning bar, and more counted than the size only fills it; a failed file
+        // keeps its bar only when bytes were counted.
         controller._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::paused, 1.0, 5000));
         QVERIFY(role(rows, 1, "paused").toBool());
         QCOMPARE(role(rows, 1, "fraction").toDouble(), 1.0);
         const PhoneOutgoingFile c = controller.phoneSendFiles()[2];
-        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 10));
+        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 0));
         QCOMPARE(role(rows, 2, "statusLabel").toString(), u"Failed"_s);
-        QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.0);
+        QVERIFY(!role(rows, 2, "showsProgress").toBool());
+        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.4, 4));
+        QVERIFY(role(rows, 2, "showsProgress").toBool());
+        QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.4);
         QCOMPARE(model.page().stats.fileCount, 3);
     }
 };

@@ -10,6 +10,9 @@ AppCard {
     property var files
     signal add()
     signal remove(string path)
+    // The card takes the height its layout gives it; its list scrolls inside.
+    implicitWidth: 320
+    implicitHeight: 220
 
     ColumnLayout {
         anchors.fill: parent
