@@ -2,6 +2,7 @@
 
 #include "app/quick_item_lookup.h"
 
+#include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
 #include "core/utils/qml_singleton.h"
@@ -85,6 +86,8 @@ void KestrelinkApp::finishRunningTasks()
 
 bool KestrelinkApp::start()
 {
+    // A small file: the first frame already shows the user's theme.
+    _settingsLoad = _themeController->load();
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->load(QUrl(kMainQml));
     if (!window()) {
@@ -96,10 +99,21 @@ bool KestrelinkApp::start()
             dispose();
         }
     });
-    // The sequence starts once the event loop runs, so the first frame shows the services'
-    // initial state rather than waiting for them.
-    QTimer::singleShot(0, this, [this] { bootstrap(); });
+    // The rest waits for the first frame, which shows the services' initial state: nothing they do
+    // (state files, the keychain, binding the server, the first scan) holds it back.
+    connect(window(), &QQuickWindow::frameSwapped, this, &KestrelinkApp::startServices,
+            Qt::SingleShotConnection);
+    QTimer::singleShot(kServicesStartLimit, this, &KestrelinkApp::startServices);
     return true;
+}
+
+void KestrelinkApp::startServices()
+{
+    if (std::exchange(_servicesStarted, true) || _disposed) {
+        return;
+    }
+    qCDebug(lcApp) << "starting the services";
+    runDetached(bootstrap(), lcApp(), "the start-up sequence");
 }
 
 QQuickWindow *KestrelinkApp::window() const
@@ -113,7 +127,7 @@ QQuickWindow *KestrelinkApp::window() const
 QCoro::Task<> KestrelinkApp::bootstrap()
 {
     QPointer<KestrelinkApp> self(this);
-    co_await _themeController->load();
+    co_await std::move(_settingsLoad);
     if (!self || _disposed) {
         co_return;
     }

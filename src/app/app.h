@@ -41,6 +41,9 @@ public:
     static constexpr std::chrono::seconds kTaskDrainLimit{3};
 
     static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
+    // The services start once the first frame is on screen; a window that is not drawn at once
+    // (started hidden) starts them after this long anyway.
+    static constexpr std::chrono::milliseconds kServicesStartLimit{500};
 
     using Updates = AppUpdateOptions;
 
@@ -48,7 +51,9 @@ public:
                            QObject *parent = nullptr);
     ~KestrelinkApp() override;
 
-    // Loads the window and starts the start-up sequence. False when the window could not be loaded.
+    // Reads the app settings (the first frame shows the user's theme), loads the window, and starts the
+    // rest of the start-up sequence once the first frame is on screen. False when the window could not
+    // be loaded.
     bool start();
     // Disposes the services in order: settings holder, pairing controller, received files. Runs once.
     void dispose();
@@ -67,6 +72,8 @@ Q_SIGNALS:
     void disposed();
 
 private:
+    // Runs the start-up sequence, once.
+    void startServices();
     QCoro::Task<> bootstrap();
     QCoro::Task<> _maybeCheckForUpdate();
     void _presentUpdateDialogIfNeeded();
@@ -79,6 +86,8 @@ private:
     bool _checkForUpdateAtStart = true;
     std::unique_ptr<AppTheme> _appTheme;
     std::unique_ptr<QQmlApplicationEngine> _engine;
+    QCoro::Task<> _settingsLoad;
+    bool _servicesStarted = false;
     bool _bootstrapped = false;
     bool _disposed = false;
 };
