@@ -5,9 +5,9 @@
 #include "features/send_files/views/send_files_screen_model.h"
 #include "support/recording_platform.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QPromise>
 #include <QSignalSpy>
-#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -16,23 +16,26 @@ namespace {
 // A chooser that answers only when the test says so.
 class LateChooser : public DesktopPlatform {
 public:
-    QStringList answer;
-    std::function<void()> release;
+    LateChooser() { _answer.start(); }
+
+    void answer(const QStringList &files)
+    {
+        _answer.addResult(files);
+        _answer.finish();
+    }
 
     QCoro::Task<std::optional<QString>> pickDirectory(QString) override { co_return std::nullopt; }
     QCoro::Task<QStringList> pickFiles(QString) override
     {
-        QTimer released;
-        released.setSingleShot(true);
-        release = [&released] {
-            released.start(0);
-        };
-        co_await qCoro(&released, &QTimer::timeout);
-        co_return answer;
+        const QStringList files = co_await _answer.future();
+        co_return files;
     }
     QCoro::Task<bool> openPath(QString) override { co_return false; }
     QCoro::Task<bool> revealFile(QString) override { co_return false; }
     QCoro::Task<bool> openFirewallSettings() override { co_return false; }
+
+private:
+    QPromise<QStringList> _answer;
 };
 
 } // namespace
@@ -122,13 +125,12 @@ private Q_SLOTS:
     {
         PairingController &controller = start();
         LateChooser chooser;
-        chooser.answer = {makeFile(u"a.bin"_s, 5)};
         auto model = std::make_unique<SendFilesScreenModel>();
         model->setPairing(&controller);
         model->setPlatform(chooser);
         QCoro::Task<> choosing = model->chooseFiles();
         model.reset();
-        chooser.release();
+        chooser.answer({makeFile(u"a.bin"_s, 5)});
         await(std::move(choosing));
         QVERIFY(controller.phoneSendFiles().isEmpty());
     }
