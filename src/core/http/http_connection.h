@@ -50,8 +50,9 @@ public:
 
     static constexpr std::chrono::seconds kLinger{2};
 
-    // After the socket was aborted: lets the coroutine that serves it see that at once.
-    void resumeNow() { _waiter.resumeNow(); }
+    // What the coroutine that serves the socket waits on; its owner may resume it at once after
+    // aborting the socket.
+    SocketWaiter *waiter() { return &_waiter; }
 
     // HttpBodyStream
     QCoro::Task<std::optional<QByteArray>> next() override;

@@ -30,18 +30,20 @@ void HttpServer::close()
     _server.close();
     const QHash<QAbstractSocket *, Open> open = std::exchange(_connections, {});
     _perAddress.clear();
-    QList<HttpConnection *> woken;
+    QList<QPointer<SocketWaiter>> waiting;
     for (auto it = open.cbegin(); it != open.cend(); ++it) {
         it.key()->abort();
         if (it->connection) {
-            woken.append(it->connection);
+            waiting.append(it->connection->waiter());
         }
     }
     // Each connection's coroutine sees the abort, ends and frees its socket: now, rather than at the
     // event loop's next turn or when its wait times out, which may never come when the application
-    // is ending.
-    for (HttpConnection *connection : woken) {
-        connection->resumeNow();
+    // is ending. (Ending one may end another; a waiter that is gone is skipped.)
+    for (const QPointer<SocketWaiter> &waiter : waiting) {
+        if (waiter) {
+            waiter->resumeNow();
+        }
     }
 }
 
