@@ -80,21 +80,21 @@ QCoro::QmlTask SendFilesScreenModel::choose()
 
 void SendFilesScreenModel::remove(const QString &path)
 {
-    if (_pairing && !_page.sending) {
+    if (_pairing) {
         _pairing->removePhoneSendFile(path);
     }
 }
 
 void SendFilesScreenModel::resetList()
 {
-    if (_pairing && _page.resetEnabled()) {
+    if (_pairing) {
         _pairing->clearPhoneSendFiles();
     }
 }
 
 void SendFilesScreenModel::pause()
 {
-    if (_pairing && _page.sending) {
+    if (_pairing) {
         _pairing->pausePhoneSend();
     }
 }

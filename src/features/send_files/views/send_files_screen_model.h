@@ -14,9 +14,9 @@
 namespace kestrelink {
 
 // The Send Files screen over the controller's send queue: what the page shows (rebuilt at every
-// change of the controller), the rows of the file list, and the actions, each offered only when
-// the page enables it. The queue and the run belong to the controller, so leaving the screen and
-// coming back shows the same queue, and a run goes on meanwhile.
+// change of the controller), the rows of the file list, and the actions. The queue and the run
+// belong to the controller, so leaving the screen and coming back shows the same queue, and a run
+// goes on meanwhile.
 class SendFilesScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,9 +44,9 @@ public:
     // changes nothing, and neither does a choice that ends after the screen has gone.
     QCoro::Task<> chooseFiles();
     Q_INVOKABLE QCoro::QmlTask choose();
-    // A row's remove button: only while no run is in progress.
+    // The row's remove button, "Reset list" and "Pause": the queue refuses what does not apply (no
+    // removing during a run, no pause without one); Reset list also ends a run in progress.
     Q_INVOKABLE void remove(const QString &path);
-    // "Reset list": empties the queue, and ends a run in progress.
     Q_INVOKABLE void resetList();
     Q_INVOKABLE void pause();
     // The primary button: Resume with a paused entry, else Send Files; only when sending is possible.
