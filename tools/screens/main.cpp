@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -416,40 +417,31 @@ int main(int argc, char *argv[])
         const auto file = [](const char *name, qint64 size, PhoneOutgoingPhase phase, qint64 sent) {
             const QString fileName = QString::fromUtf8(name);
             return PhoneOutgoingFile(u"/home/ana/Documents/"_s + fileName, fileName, size)
-                .copyWith(phase, size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0, sent);
+                .copyWith(phase, size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0,
+                          sent);
         };
         using Phase = PhoneOutgoingPhase;
-        const std::optional<QString> pixel(u"Pixel 8"_s);
+        // The same three files in each state: each one's phase and bytes sent.
+        const auto queue = [&](std::array<std::pair<Phase, qint64>, 3> states, bool sending) {
+            return SendFilesPage(u"Pixel 8"_s,
+                                 {file("Lease agreement.pdf", 2'340'000, states[0].first, states[0].second),
+                                  file("Holiday video.mp4", 48'200'000, states[1].first, states[1].second),
+                                  file("Whiteboard.png", 3'120'000, states[2].first, states[2].second)},
+                                 sending);
+        };
+        const std::pair<Phase, qint64> ready{Phase::ready, 0};
+        const std::pair<Phase, qint64> leaseSent{Phase::complete, 2'340'000};
         const struct {
             const char *name;
             SendFilesPage page;
         } pages[] = {
             {"send-no-phone", SendFilesPage(std::nullopt, {}, false)},
-            {"send-queued", SendFilesPage(pixel,
-                                          {file("Lease agreement.pdf", 2'340'000, Phase::ready, 0),
-                                           file("Holiday video.mp4", 48'200'000, Phase::ready, 0),
-                                           file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
-                                          false)},
-            {"send-sending", SendFilesPage(pixel,
-                                           {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
-                                            file("Holiday video.mp4", 48'200'000, Phase::sending, 20'280'000),
-                                            file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
-                                           true)},
-            {"send-paused", SendFilesPage(pixel,
-                                          {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
-                                           file("Holiday video.mp4", 48'200'000, Phase::paused, 20'280'000),
-                                           file("Whiteboard.png", 3'120'000, Phase::ready, 0)},
-                                          false)},
-            {"send-failed", SendFilesPage(pixel,
-                                          {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
-                                           file("Holiday video.mp4", 48'200'000, Phase::failed, 9'600'000),
-                                           file("Whiteboard.png", 3'120'000, Phase::failed, 0)},
-                                          false)},
-            {"send-all-sent", SendFilesPage(pixel,
-                                            {file("Lease agreement.pdf", 2'340'000, Phase::complete, 2'340'000),
-                                             file("Holiday video.mp4", 48'200'000, Phase::complete, 48'200'000),
-                                             file("Whiteboard.png", 3'120'000, Phase::complete, 3'120'000)},
-                                            false)},
+            {"send-queued", queue({ready, ready, ready}, false)},
+            {"send-sending", queue({leaseSent, {Phase::sending, 20'280'000}, ready}, true)},
+            {"send-paused", queue({leaseSent, {Phase::paused, 20'280'000}, ready}, false)},
+            {"send-failed", queue({leaseSent, {Phase::failed, 9'600'000}, {Phase::failed, 0}}, false)},
+            {"send-all-sent",
+             queue({leaseSent, {Phase::complete, 48'200'000}, {Phase::complete, 3'120'000}}, false)},
         };
         if (send) {
             for (const auto &state : pages) {

@@ -41,6 +41,18 @@ protected:
     // Lets a test adjust the environment before the controller is made.
     std::function<void(PairingController::Environment &)> _adjust;
 
+    // For sending to a scripted phone on loopback: the send queue may ask 127.0.0.1 (besides the LAN
+    // addresses it always may), and a search for the phone on the LAN finds nothing, and soon.
+    static void sendToLoopbackPhone(PairingController::Environment &environment)
+    {
+        environment.phoneAddressCheck = [](const QString &ip) {
+            return ip == u"127.0.0.1"_s || LanAddressResolver::isUsableLanIpv4(ip);
+        };
+        environment.scanner.listenWindow = std::chrono::milliseconds(200);
+        environment.scanner.udpPort = 45657;
+        environment.scanner.httpPort = 45656;
+    }
+
     std::unique_ptr<QTemporaryDir> _dir;
     // The controller's time: `_now` follows the clock, which moves only by `advance`.
     QDateTime _now;

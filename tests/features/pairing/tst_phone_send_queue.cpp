@@ -75,15 +75,7 @@ private Q_SLOTS:
     {
         initFixture();
         _phone = std::make_unique<ScriptedPhone>();
-        _adjust = [](PairingController::Environment &environment) {
-            environment.phoneAddressCheck = [](const QString &ip) {
-                return ip == u"127.0.0.1"_s || LanAddressResolver::isUsableLanIpv4(ip);
-            };
-            // A scan that finds nothing, and soon.
-            environment.scanner.listenWindow = 200ms;
-            environment.scanner.udpPort = 45657;
-            environment.scanner.httpPort = 45656;
-        };
+        _adjust = sendToLoopbackPhone;
     }
     void cleanup()
     {

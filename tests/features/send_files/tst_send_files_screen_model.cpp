@@ -9,8 +9,6 @@
 #include <QPromise>
 #include <QSignalSpy>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // A chooser that answers only when the test says so.
@@ -72,14 +70,7 @@ private Q_SLOTS:
     {
         initFixture();
         _phone = std::make_unique<ScriptedPhone>();
-        _adjust = [](PairingController::Environment &environment) {
-            environment.phoneAddressCheck = [](const QString &ip) {
-                return ip == u"127.0.0.1"_s;
-            };
-            environment.scanner.listenWindow = 200ms;
-            environment.scanner.udpPort = 45657;
-            environment.scanner.httpPort = 45656;
-        };
+        _adjust = sendToLoopbackPhone;
     }
     void cleanup()
     {
