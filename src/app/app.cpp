@@ -35,6 +35,11 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
             theme->notifyTransferReceived(fileName);
         }
     });
+    _pairingController->setOnPhoneBatchEnded([theme](const QString &text) {
+        if (theme) {
+            theme->notifyPhoneBatchEnded(text);
+        }
+    });
     _desktopUpdater = std::make_unique<DesktopUpdater>(std::move(updates.environment));
     _appTheme = std::make_unique<AppTheme>(*_themeController);
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,65 @@ bool unfinished(const QString &status)
 }
 
 } // namespace
+
+PhoneInbox::PhoneInbox(Settings settings) : _settings(std::move(settings))
+{
+    restoreHeld();
+}
+
+QString PhoneInbox::describedPath(const QString &id) const
+{
+    return QDir(_settings.saveDir).filePath(id + u".offer.json"_s);
+}
+
+void PhoneInbox::describe(const Transfer &transfer) const
+{
+    if (_settings.saveDir.isEmpty()) {
+        return;
+    }
+    QFile file(describedPath(transfer.id));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const nlohmann::ordered_json description{{"transferId", transfer.id.toStdString()},
+                                                 {"fileName", transfer.fileName.toStdString()},
+                                                 {"sizeBytes", transfer.sizeBytes},
+                                                 {"fromDeviceId", transfer.fromDeviceId.toStdString()}};
+        file.write(QByteArray::fromStdString(description.dump()));
+    }
+}
+
+void PhoneInbox::restoreHeld()
+{
+    if (_settings.saveDir.isEmpty()) {
+        return;
+    }
+    const QDir folder(_settings.saveDir);
+    for (const QString &name : folder.entryList({u"*.offer.json"_s}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const auto description = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (!description.is_object()) {
+            continue;
+        }
+        Transfer transfer;
+        transfer.id = QString::fromStdString(text(description, "transferId"));
+        transfer.fileName = QString::fromStdString(text(description, "fileName"));
+        transfer.fromDeviceId = QString::fromStdString(text(description, "fromDeviceId"));
+        const auto size = description.find("sizeBytes");
+        transfer.sizeBytes = size != description.end() && size->is_number_integer() ? size->get<qint64>() : 0;
+        if (transfer.id.isEmpty() || transfer.fileName.isEmpty() || transfer.sizeBytes <= 0) {
+            continue;
+        }
+        transfer.partPath = folder.filePath(transfer.id + u".part"_s);
+        transfer.held = std::min(QFileInfo(transfer.partPath).size(), transfer.sizeBytes);
+        transfer.status = u"paused"_s;
+        transfer.offeredAt.start();
+        _transfers.insert(transfer.id, transfer);
+        _next = std::max(_next, transfer.id.section(u'-', -1).toInt());
+    }
+}
 
 QCoro::Task<std::optional<HttpResponse>> PhoneInbox::handle(HttpRequest &request)
 {
@@ -132,6 +192,9 @@ HttpResponse PhoneInbox::offer(const QByteArray &bytes)
     }
     const bool accepted = transfer.status == u"accepted"_s;
     _transfers.insert(transfer.id, transfer);
+    if (transfer.status != u"declined"_s) {
+        describe(transfer);
+    }
     printLine({{"step", "offer"},
                {"fileName", fileName.toStdString()},
                {"sizeBytes", sizeBytes},
@@ -155,6 +218,7 @@ HttpResponse PhoneInbox::command(const QString &id, const QString &command)
             transfer.status = u"cancelled"_s;
             if (!transfer.partPath.isEmpty()) {
                 QFile::remove(transfer.partPath);
+                QFile::remove(describedPath(transfer.id));
             }
             transfer.held = 0;
         }
@@ -255,6 +319,7 @@ QCoro::Task<HttpResponse> PhoneInbox::data(QString id, HttpRequest &request)
     if (!transfer.partPath.isEmpty()) {
         transfer.savedPath = uniqueTarget(transfer.fileName);
         QFile::rename(transfer.partPath, transfer.savedPath);
+        QFile::remove(describedPath(transfer.id));
     }
     printLine({{"step", "received"},
                {"transferId", id.toStdString()},

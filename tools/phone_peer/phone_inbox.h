@@ -16,7 +16,9 @@
 // at once or after a delay (or declined, or never), the status, the data with its offset, pause,
 // resume and cancel in either direction, and a re-offer of a file held in part answered with the
 // bytes held. It can also pause itself or stall at a byte count, so that a test can drive every turn
-// of a send from outside. Received files go into the save folder, when one is given.
+// of a send from outside. Received files go into the save folder, when one is given; there a file
+// held in part is described beside its bytes, so that a phone started again over the same folder
+// still answers its re-offer with the bytes held, as a phone app that was closed would.
 class PhoneInbox {
 public:
     using Json = nlohmann::ordered_json;
@@ -30,7 +32,7 @@ public:
         int stallMs = 60000;
     };
 
-    explicit PhoneInbox(Settings settings) : _settings(std::move(settings)) {}
+    explicit PhoneInbox(Settings settings);
 
     // Answers the transfer routes; none for any other path (the body is then left unread).
     QCoro::Task<std::optional<kestrelink::HttpResponse>> handle(kestrelink::HttpRequest &request);
@@ -56,6 +58,10 @@ private:
     // The status word, with a pending offer turned accepted once its delay has passed.
     QString statusOf(Transfer &transfer) const;
     QString uniqueTarget(const QString &fileName) const;
+    // The description of a file held in part: "<id>.offer.json" beside "<id>.part".
+    QString describedPath(const QString &id) const;
+    void describe(const Transfer &transfer) const;
+    void restoreHeld();
 
     Settings _settings;
     QHash<QString, Transfer> _transfers;

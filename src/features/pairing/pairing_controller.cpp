@@ -30,7 +30,8 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _nearby(*this, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
       _transfers(receivedFilesStore, saveFolderService, _clock),
       _sendQueue(*this, _clock,
-                 PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts))
+                 PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts),
+                 PhoneSendQueueStore(environment.supportDirectory), environment.phoneReturnWatch)
 {
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
     connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
@@ -118,6 +119,7 @@ QCoro::Task<> PairingController::start()
         if (!self) {
             co_return;
         }
+        _sendQueue.restoreWaiting();
         if (portError && !_connectedDevice) {
             _status = ConnectionStatus::error;
             _errorMessage = u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
@@ -455,6 +457,7 @@ QCoro::Task<> PairingController::_clearLocalConnection()
     if (_sendQueue.isSending()) {
         _sendQueue.cancelPhoneSend();
     }
+    _sendQueue.stopWaiting();
     _connectedDevice.reset();
     _nearby.forgetIncomingRequest();
     try {
@@ -529,6 +532,8 @@ QCoro::Task<ConnectedDevice> PairingController::_rememberPhoneEndpoint(QString i
         }
     }
     Q_EMIT changed();
+    // Files waiting for this phone go now.
+    _sendQueue.phoneHeard();
     co_return device;
 }
 

@@ -69,6 +69,7 @@ class PairingController : public QObject {
     Q_PROPERTY(bool autoAcceptTransfers READ autoAcceptTransfers NOTIFY changed)
     Q_PROPERTY(bool hideCompleteUnder5Mb READ hideCompleteUnder5Mb NOTIFY changed)
     Q_PROPERTY(bool phoneSending READ isPhoneSending NOTIFY changed)
+    Q_PROPERTY(bool phoneWaiting READ isWaitingForPhone NOTIFY changed)
     Q_PROPERTY(QString phoneSendError READ phoneSendErrorText NOTIFY changed)
 
 public:
@@ -86,6 +87,8 @@ public:
         // and its time limits.
         PhoneTransferClient::AddressCheck phoneAddressCheck = LanAddressResolver::isUsableLanIpv4;
         PhoneTransferClient::Timeouts phoneTimeouts;
+        // How a batch that waits for the phone looks for it.
+        PhoneSendQueue::ReturnWatch phoneReturnWatch;
     };
 
     static constexpr int kMinPort = 1;
@@ -213,6 +216,14 @@ public:
     Q_INVOKABLE void pausePhoneSend() { _sendQueue.pausePhoneSend(); }
     QCoro::Task<> resumePhoneSend() { return _sendQueue.resumePhoneSend(); }
     Q_INVOKABLE void cancelPhoneSend() { _sendQueue.cancelPhoneSend(); }
+    bool isWaitingForPhone() const { return _sendQueue.isWaitingForPhone(); }
+    const std::optional<QDateTime> &_nextPhoneCheckAt() const { return _sendQueue.nextCheckAt(); }
+    Q_INVOKABLE void stopWaitingForPhone() { _sendQueue.stopWaiting(); }
+    // The notification's text when a batch that waited for the phone ends.
+    void setOnPhoneBatchEnded(std::function<void(const QString &text)> action)
+    {
+        _sendQueue.setOnBatchEnded(std::move(action));
+    }
     void _setPhoneFile(qsizetype index, const PhoneOutgoingFile &file)
     {
         _sendQueue._setPhoneFile(index, file);

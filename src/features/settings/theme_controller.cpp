@@ -105,6 +105,13 @@ QCoro::Task<> ThemeController::notifyTransferReceived(QString fileName)
     }
 }
 
+QCoro::Task<> ThemeController::notifyPhoneBatchEnded(QString text)
+{
+    if (_desktopNotifications) {
+        co_await _notifier.showText(text);
+    }
+}
+
 void ThemeController::dispose()
 {
     disconnect(this, &ThemeController::changed, nullptr, nullptr);

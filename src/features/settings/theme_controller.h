@@ -50,6 +50,8 @@ public:
     QString effectiveSaveFolderPath() const;
     // The notification after a receive, when both switches are on.
     QCoro::Task<> notifyTransferReceived(QString fileName);
+    // A batch of files for the phone that waited for it has ended; shown when notifications are on.
+    QCoro::Task<> notifyPhoneBatchEnded(QString text);
 
     void dispose();
 

@@ -177,6 +177,8 @@ public:
     // The words the status route answers in turn; the last one repeats.
     QStringList statusWords{u"accepted"_s};
     QByteArray dataAnswer = FakePhone::answer(200, R"({"success":true})");
+    // Gone from the network, as far as a client can tell: every connection closes unanswered.
+    bool away = false;
 
     QList<QByteArray> pathsWith(const QByteArray &part) const
     {
@@ -198,6 +200,7 @@ public:
         }
         return found;
     }
+    int discoverRequests() const { return static_cast<int>(pathsWith("/api/v1/discover").size()); }
     QList<Json> offers() const
     {
         QList<Json> found;
@@ -212,6 +215,9 @@ public:
 private:
     QByteArray route(const FakePhone::Request &request)
     {
+        if (away) {
+            return {};
+        }
         if (request.path == "/api/v1/discover") {
             return FakePhone::answer(
                 200,

@@ -61,6 +61,12 @@ class TestPhoneSendQueue : public ControllerFixture {
         _phone->statusWords = {u"pending"_s};
     }
 
+    // The entry as the queue makes it for a file on disk.
+    static PhoneOutgoingFile queued(const QString &path, const QString &name, qint64 size)
+    {
+        return PhoneOutgoingFile(path, name, size, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
+
     QList<PhoneOutgoingPhase> phases() const
     {
         QList<PhoneOutgoingPhase> result;
@@ -94,8 +100,7 @@ private Q_SLOTS:
         controller.addPhoneSendFiles({a, a, u""_s, b});
         controller.addPhoneSendFiles({b});
         QCOMPARE(controller.phoneSendFiles(),
-                 (QList<PhoneOutgoingFile>{PhoneOutgoingFile(a, u"a.pdf"_s, 3),
-                                           PhoneOutgoingFile(b, u"b.jpg"_s, 4)}));
+                 (QList<PhoneOutgoingFile>{queued(a, u"a.pdf"_s, 3), queued(b, u"b.jpg"_s, 4)}));
         QCOMPARE(changed.size(), 1);
         QVERIFY(!controller.phoneSendError());
 
@@ -192,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(done.sentBytes(), 5000);
         // Failed: as it was before the attempt (no transfer id, nothing sent).
         QCOMPARE(controller.phoneSendFiles()[1],
-                 PhoneOutgoingFile(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
+                 queued(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
 
         busy = false;
         await(controller.sendQueuedFilesToPhone());
@@ -551,6 +556,282 @@ private Q_SLOTS:
         _controller.reset();
         advance(PhoneSendQueue::kAcceptPoll);
         await(std::move(run));
+    }
+
+    // --- waiting for the phone to come back -------------------------------------------------------
+
+    void whatWaitingCures_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("cured");
+        QTest::newRow("not found") << PhoneSendQueue::kPhoneNotFound << true;
+        QTest::newRow("refused") << u"Connection refused"_s << true;
+        QTest::newRow("reset") << u"connection reset by peer"_s << true;
+        QTest::newRow("closed") << u"connection closed before the answer"_s << true;
+        QTest::newRow("closed unanswered") << u"Incomplete HTTP response from phone"_s << true;
+        QTest::newRow("time-out") << u"Request timed out"_s << true;
+        QTest::newRow("no route") << u"Network unreachable"_s << true;
+        QTest::newRow("declined") << u"declined"_s << false;
+        QTest::newRow("not accepted in time") << u"not_accepted"_s << false;
+        QTest::newRow("missing file") << u"missing_file"_s << false;
+        QTest::newRow("cancelled on the phone") << u"cancelled"_s << false;
+        QTest::newRow("phone's own failure") << u"upload_failed"_s << false;
+    }
+    void whatWaitingCures()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, cured);
+        QCOMPARE(PhoneSendQueue::curedByPhoneReturn(error), cured);
+    }
+
+    // The second file's upload is cut off and the phone goes away; the batch waits, asks the stored
+    // address at growing intervals, and when the phone answers again goes on from the bytes it holds.
+    void waitingForThePhoneToComeBack()
+    {
+        PairingController &controller = startPaired();
+        QStringList notices;
+        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        const QByteArray second = sample(9000, 2);
+        const QString a = makeFile(u"a.bin"_s, sample(3000, 1));
+        const QString b = makeFile(u"b.bin"_s, second);
+        controller.addPhoneSendFiles({a, b});
+        int offersOfB = 0;
+        _phone->offer = [this, &offersOfB](const Json &offer, const QString &id) {
+            if (offer["fileName"] != "b.bin") {
+                return offerAnswer(id, true);
+            }
+            if (++offersOfB == 1) {
+                _phone->dataAnswer = {}; // the connection closes before the phone answers
+                return offerAnswer(id, true);
+            }
+            return offerAnswer(u"t-b"_s, true, 4096);
+        };
+        await(controller.sendQueuedFilesToPhone());
+        _phone->away = true;
+        _phone->dataAnswer = FakePhone::answer(200, R"({"success":true})");
+        QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::failed}));
+        QVERIFY(controller.isWaitingForPhone());
+        QCOMPARE(controller.phoneSendError(),
+                 std::optional(u"Could not send b.bin. Is the phone on the same Wi-Fi?"_s));
+        // The waiting file is kept for a restart; the sent one is not.
+        const Json kept = Json::parse(readAll(file(u"send_queue.json"_s)).toStdString(), nullptr, false);
+        QCOMPARE(jtext(kept["phoneDeviceId"]), QString::fromLatin1(kPhoneId));
+        QCOMPARE(kept["files"].size(), 1u);
+        QCOMPARE(jtext(kept["files"][0]["path"]), b);
+
+        // Checks after 5 s (with a search of the LAN), then 10, 20, 40, 60, 60 s.
+        QCOMPARE(controller._nextPhoneCheckAt(), std::optional(_now.addSecs(5)));
+        for (const int next : {10, 20, 40, 60, 60}) {
+            const int asked = _phone->discoverRequests();
+            advance(std::chrono::milliseconds(_now.msecsTo(*controller._nextPhoneCheckAt())));
+            QTRY_VERIFY_WITH_TIMEOUT(controller._nextPhoneCheckAt().has_value(), 10000);
+            QCOMPARE(*controller._nextPhoneCheckAt(), _now.addSecs(next));
+            QVERIFY(_phone->discoverRequests() > asked);
+            QVERIFY(controller.isWaitingForPhone());
+        }
+        QVERIFY(notices.isEmpty());
+
+        // Back: the next check finds it, and the second file goes on from the phone's 4096 bytes.
+        _phone->away = false;
+        advance(60s);
+        QTRY_COMPARE_WITH_TIMEOUT(phases(),
+                                  (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::complete}), 10000);
+        QTRY_VERIFY(!controller.isPhoneSending());
+        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!controller.phoneSendError());
+        const FakePhone::Request resumed = _phone->dataRequests().last();
+        QCOMPARE(resumed.header("x-kestrelink-offset"), QByteArray("4096"));
+        QCOMPARE(resumed.body, second.mid(4096));
+        QCOMPARE(notices, QStringList{u"All files sent to Fake"_s});
+        QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
+        QVERIFY(!controller._nextPhoneCheckAt());
+    }
+
+    // A batch starts waiting; the user (or the phone, by declining) ends it, and the phone is asked
+    // no more.
+    void waitingEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("stop waiting") << u"stop"_s << QString();
+        QTest::newRow("pause") << u"pause"_s << QString();
+        QTest::newRow("reset list") << u"reset"_s << QString();
+        QTest::newRow("remove a file") << u"remove"_s << QString();
+        QTest::newRow("unpair") << u"unpair"_s << QString();
+        QTest::newRow("the phone declines when back")
+            << u"decline"_s
+            << u"Sending to Fake stopped. Could not send a.bin. Is the phone on the same Wi-Fi?"_s;
+        QTest::newRow("the file changed meanwhile")
+            << u"change"_s
+            << u"Sending to Fake stopped. Could not read a.bin. Choose the file again and send."_s;
+    }
+    void waitingEnds()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, notice);
+        PairingController &controller = startPaired();
+        QStringList notices;
+        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        const QString a = makeFile(u"a.bin"_s, sample(3000));
+        controller.addPhoneSendFiles({a});
+        _phone->away = true;
+        await(controller.sendQueuedFilesToPhone());
+        QVERIFY(controller.isWaitingForPhone());
+        QVERIFY(QFileInfo::exists(file(u"send_queue.json"_s)));
+
+        if (how == u"stop"_s) {
+            controller.stopWaitingForPhone();
+        } else if (how == u"pause"_s) {
+            controller.pausePhoneSend();
+        } else if (how == u"reset"_s) {
+            controller.clearPhoneSendFiles();
+        } else if (how == u"remove"_s) {
+            controller.removePhoneSendFile(a);
+        } else if (how == u"unpair"_s) {
+            await(controller.disconnect(false));
+        } else {
+            if (how == u"decline"_s) {
+                _phone->offer = [](const Json &, const QString &id) {
+                    return offerAnswer(id, false);
+                };
+                _phone->statusWords = {u"declined"_s};
+            } else {
+                writeAll(a, sample(3000, 7));
+                QFile touched(a);
+                QVERIFY(touched.open(QIODevice::ReadWrite));
+                QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                            QFileDevice::FileModificationTime));
+            }
+            _phone->away = false;
+            advance(5s);
+            // The phone's answer is asked for every 400 ms of the controller's time.
+            for (int i = 0; i < 400 && notices.isEmpty(); ++i) {
+                QTest::qWait(25);
+                advance(PhoneSendQueue::kAcceptPoll);
+            }
+            QTRY_VERIFY(!controller.isPhoneSending());
+            QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
+        }
+        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!controller._nextPhoneCheckAt());
+        QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
+        QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+        // Nothing more is asked or sent, however long it stays open.
+        const int asked = _phone->discoverRequests();
+        const qsizetype offered = _phone->offers().size();
+        _phone->away = false;
+        for (int i = 0; i < 12; ++i) {
+            advance(60s);
+        }
+        QTest::qWait(200);
+        QCOMPARE(_phone->discoverRequests(), asked);
+        QCOMPARE(_phone->offers().size(), offered);
+        if (how == u"change"_s) {
+            QVERIFY(_phone->offers().isEmpty());
+        }
+    }
+
+    // A phone that answers its discovery but drops every upload is not tried without end.
+    void retriesAreBounded()
+    {
+        PairingController &controller = startPaired();
+        QStringList notices;
+        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->dataAnswer = {};
+        await(controller.sendQueuedFilesToPhone());
+        for (int wait = 0; wait < PhoneSendQueue::kMaxWaitsPerFile && notices.isEmpty(); ++wait) {
+            QVERIFY(controller.isWaitingForPhone());
+            const qsizetype uploads = _phone->dataRequests().size();
+            advance(5s);
+            QTRY_VERIFY_WITH_TIMEOUT(_phone->dataRequests().size() > uploads && !controller.isPhoneSending(),
+                                     10000);
+        }
+        QCOMPARE(_phone->dataRequests().size(), 1 + PhoneSendQueue::kMaxWaitsPerFile);
+        QVERIFY(!controller.isWaitingForPhone());
+        QCOMPARE(notices,
+                 QStringList{u"Sending to Fake stopped. Could not send a.bin. Is the phone on the same "
+                             u"Wi-Fi?"_s});
+    }
+
+    // The waiting files outlive the app: a new start waits again and finishes the batch.
+    void waitingSurvivesARestart()
+    {
+        PairingController &first = startPaired();
+        const QByteArray bytes = sample(5000);
+        const QString a = makeFile(u"a.bin"_s, bytes);
+        first.addPhoneSendFiles({a});
+        _phone->dataAnswer = {};
+        await(first.sendQueuedFilesToPhone());
+        QVERIFY(first.isWaitingForPhone());
+        first.dispose();
+        _controller.reset();
+
+        _phone->dataAnswer = FakePhone::answer(200, R"({"success":true})");
+        _phone->offer = [](const Json &, const QString &) {
+            return offerAnswer(u"t-1"_s, true, 1000);
+        };
+        PairingController &again = start();
+        QVERIFY(again.isWaitingForPhone());
+        QCOMPARE(again.phoneSendFiles().size(), 1);
+        const PhoneOutgoingFile restored = again.phoneSendFiles().first();
+        QCOMPARE(restored.path(), a);
+        QCOMPARE(restored.phase(), PhoneOutgoingPhase::ready);
+        // A failed file is kept as it was before its last attempt.
+        QCOMPARE(restored.transferId(), std::nullopt);
+        QCOMPARE(restored.modifiedAt(), QFileInfo(a).lastModified().toMSecsSinceEpoch());
+        advance(5s);
+        QTRY_COMPARE_WITH_TIMEOUT(phases(), QList{PhoneOutgoingPhase::complete}, 10000);
+        QCOMPARE(_phone->dataRequests().last().body, bytes.mid(1000));
+        QTRY_VERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
+    }
+
+    void damagedWaitingFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray entry = R"({"path":"/tmp/a.bin","name":"a.bin","sizeBytes":3,"modifiedAt":0,)"
+                                 R"("sentBytes":0,"transferId":null})";
+        QTest::newRow("not JSON") << QByteArray("{\"phoneDeviceId\":");
+        QTest::newRow("another phone") << R"({"phoneDeviceId":"other-phone","files":[)" + entry + "]}";
+        QTest::newRow("no phone") << R"({"files":[)" + entry + "]}";
+        QTest::newRow("files not a list") << QByteArray(R"({"phoneDeviceId":"fake-phone","files":{}})");
+        QTest::newRow("the same path twice")
+            << R"({"phoneDeviceId":"fake-phone","files":[)" + entry + "," + entry + "]}";
+        QTest::newRow("size 0") << QByteArray(
+            R"({"phoneDeviceId":"fake-phone","files":[{"path":"/tmp/a.bin",)"
+            R"("sizeBytes":0}]})");
+        QTest::newRow("transfer id a number")
+            << QByteArray(R"({"phoneDeviceId":"fake-phone","files":[{"path":"/tmp/a.bin","sizeBytes":3,)"
+                          R"("transferId":7}]})");
+        QTest::newRow("no files") << QByteArray(R"({"phoneDeviceId":"fake-phone","files":[]})");
+    }
+    void damagedWaitingFile()
+    {
+        QFETCH(QByteArray, content);
+        writeAll(file(u"send_queue.json"_s), content);
+        PairingController &controller = startPaired();
+        QVERIFY(controller.phoneSendFiles().isEmpty());
+        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!controller._nextPhoneCheckAt());
+    }
+
+    // The file as written keeps its keys in order and reads back as it was.
+    void waitingFileRoundTrip()
+    {
+        const PhoneOutgoingFile file =
+            PhoneOutgoingFile(u"/home/ana/b.bin"_s, u"b.bin"_s, 9000, 1700000000123)
+                .copyWith(PhoneOutgoingPhase::ready, 0.5, 4500, u"t-9"_s);
+        const PhoneSendQueueStore::Saved saved{u"fake-phone"_s, {file}};
+        const Json json = PhoneSendQueueStore::toJson(saved);
+        QCOMPARE(
+            QByteArray::fromStdString(json.dump()),
+            QByteArray(
+                R"({"phoneDeviceId":"fake-phone","files":[{"path":"/home/ana/b.bin","name":"b.bin",)"
+                R"("sizeBytes":9000,"modifiedAt":1700000000123,"sentBytes":4500,"transferId":"t-9"}]})"));
+        const auto read = PhoneSendQueueStore::fromJson(json);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->phoneDeviceId, saved.phoneDeviceId);
+        QCOMPARE(read->files, saved.files);
     }
 };
 

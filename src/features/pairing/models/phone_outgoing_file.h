@@ -25,15 +25,17 @@ class PhoneOutgoingFile {
 
 public:
     PhoneOutgoingFile() = default;
-    // A file as it is queued: ready, nothing sent, no transfer id.
-    PhoneOutgoingFile(QString path, QString name, qint64 sizeBytes)
-        : _path(std::move(path)), _name(std::move(name)), _sizeBytes(sizeBytes)
+    // A file as it is queued: ready, nothing sent, no transfer id. `modifiedAt` is the file's time of
+    // last change when it was queued (ms since the epoch; 0 when not known).
+    PhoneOutgoingFile(QString path, QString name, qint64 sizeBytes, qint64 modifiedAt = 0)
+        : _path(std::move(path)), _name(std::move(name)), _sizeBytes(sizeBytes), _modifiedAt(modifiedAt)
     {
     }
 
     const QString &path() const { return _path; }
     const QString &name() const { return _name; }
     qint64 sizeBytes() const { return _sizeBytes; }
+    qint64 modifiedAt() const { return _modifiedAt; }
     PhoneOutgoingPhase phase() const { return _phase; }
     double progress() const { return _progress; }
     qint64 sentBytes() const { return _sentBytes; }
@@ -64,6 +66,7 @@ private:
     QString _path;
     QString _name;
     qint64 _sizeBytes = 0;
+    qint64 _modifiedAt = 0;
     PhoneOutgoingPhase _phase = PhoneOutgoingPhase::ready;
     double _progress = 0.0;
     qint64 _sentBytes = 0;

@@ -3,6 +3,7 @@
 
 #include "core/networking/lan_address_resolver.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/pairing/pairing_controller.h"
 #include "phone_transfer_error.h"
@@ -49,8 +50,10 @@ double fractionOf(qint64 sent, qint64 size)
 } // namespace
 
 PhoneSendQueue::PhoneSendQueue(PairingController &pairing, std::shared_ptr<Clock> clock,
-                               PhoneTransferClient client, QObject *parent)
-    : QObject(parent), _pairing(pairing), _clock(std::move(clock)), _client(std::move(client))
+                               PhoneTransferClient client, PhoneSendQueueStore store, ReturnWatch watch,
+                               QObject *parent)
+    : QObject(parent), _pairing(pairing), _clock(std::move(clock)), _client(std::move(client)),
+      _store(std::move(store)), _watch(watch)
 {
 }
 
@@ -91,12 +94,16 @@ void PhoneSendQueue::addPhoneSendFiles(const QStringList &paths)
         if (!info.exists() || !info.isFile() || info.size() == 0) {
             continue;
         }
-        added.append(PhoneOutgoingFile(path, info.fileName(), info.size()));
+        added.append(
+            PhoneOutgoingFile(path, info.fileName(), info.size(), info.lastModified().toMSecsSinceEpoch()));
         known.insert(path);
     }
     if (!added.isEmpty()) {
         _phoneSendError.reset();
         _phoneSendFiles = _phoneSendFiles + added;
+        if (_autoBatch) {
+            persistWaiting();
+        }
     } else if (someNew) {
         _phoneSendError = u"Could not read the selected files. Try Choose Files again."_s;
     } else {
@@ -110,6 +117,8 @@ void PhoneSendQueue::removePhoneSendFile(const QString &path)
     if (_phoneSending) {
         return;
     }
+    // The user has taken the batch in hand.
+    stopWaiting();
     QList<PhoneOutgoingFile> kept;
     for (const PhoneOutgoingFile &file : _phoneSendFiles) {
         if (file.path() != path) {
@@ -125,6 +134,7 @@ void PhoneSendQueue::clearPhoneSendFiles()
     if (_phoneSending) {
         cancelPhoneSend();
     }
+    stopWaiting();
     _phoneSendFiles = {};
     _phoneSendError.reset();
     Q_EMIT changed();
@@ -161,6 +171,7 @@ void PhoneSendQueue::updateEntry(qsizetype index, const QString &path, const Pho
 void PhoneSendQueue::pausePhoneSend()
 {
     if (!_phoneSending) {
+        stopWaiting();
         return;
     }
     _phoneSendPaused = true;
@@ -228,6 +239,15 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
     _phoneSendError.reset();
     _phoneSendCancelled = false;
     _phoneSendPaused = false;
+    _runFailure.reset();
+    _runFailedPath.clear();
+    _runStopped = false;
+    if (_waitingForPhone) {
+        // Sent now, by the user or because the phone is back: the run decides whether to wait again.
+        _waitingForPhone = false;
+        ++_watchNumber;
+        _nextCheckAt.reset();
+    }
     Q_EMIT changed();
 
     try {
@@ -239,7 +259,9 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
             _phoneSending = false;
             _phoneSendError =
                 u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s;
+            _runFailure = kPhoneNotFound;
             Q_EMIT changed();
+            afterRun();
             co_return;
         }
         const QString ip = target->ipAddress().trimmed();
@@ -271,6 +293,7 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
     _phoneSending = false;
     _phoneTransferId.reset();
     Q_EMIT changed();
+    afterRun();
 }
 
 QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile item, QString ip, int port)
@@ -282,7 +305,8 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
     std::optional<QString> failure;
     try {
         updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::sending));
-        if (!QFileInfo(path).isFile()) {
+        // A file changed since it was queued would mix old bytes the phone holds with new ones.
+        if (!unchangedSinceQueued(item)) {
             throw PhoneTransferError(u"missing_file"_s);
         }
         const auto &identity = _pairing._identity;
@@ -350,9 +374,12 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
                 co_return false;
             }
         }
-        PhoneOutgoingFile done(item.path(), item.name(), item.sizeBytes());
+        PhoneOutgoingFile done(item.path(), item.name(), item.sizeBytes(), item.modifiedAt());
         done = done.copyWith(PhoneOutgoingPhase::complete, 1.0, item.sizeBytes(), item.transferId());
         updateEntry(index, path, done);
+        if (_autoBatch) {
+            persistWaiting();
+        }
         co_return true;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -367,16 +394,20 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
             updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::paused));
         }
         _phoneSendError.reset();
+        _runStopped = true;
     } else if (_phoneSendCancelled || text.contains(u"cancelled"_s)) {
         qCDebug(lcTransfer).noquote() << u"send to phone cancelled for "_s + item.name();
         if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
             updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::ready, 0.0, 0));
         }
         _phoneSendError.reset();
+        _runStopped = true;
     } else {
         qCDebug(lcTransfer).noquote() << u"send to phone failed for %1: %2"_s.arg(item.name(), *failure);
         updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::failed));
         _phoneSendError = _phoneSendFailureMessage(item.name(), *failure);
+        _runFailure = failure;
+        _runFailedPath = path;
     }
     Q_EMIT changed();
     co_return false;
@@ -497,6 +528,230 @@ QCoro::Task<bool> PhoneSendQueue::_phoneHttpReachable(QString ip, int port, QStr
             << u"phone at %1:%2 not answering: %3"_s.arg(ip).arg(port).arg(QString::fromUtf8(error.what()));
         co_return false;
     }
+}
+
+// --- waiting for the phone -----------------------------------------------------------------------
+
+bool PhoneSendQueue::unchangedSinceQueued(const PhoneOutgoingFile &file)
+{
+    const QFileInfo info(file.path());
+    if (!info.isFile() || info.size() != file.sizeBytes()) {
+        return false;
+    }
+    return file.modifiedAt() == 0 || info.lastModified().toMSecsSinceEpoch() == file.modifiedAt();
+}
+
+bool PhoneSendQueue::curedByPhoneReturn(const QString &error)
+{
+    const QString text = error.toLower();
+    // A connection closed before the answer's header is "Incomplete HTTP response from phone".
+    static const char16_t *const fragments[] = {
+        u"phone_not_found",          u"connection refused", u"connection reset", u"connection closed",
+        u"incomplete http response", u"timed out",          u"timeout",          u"unreachable"};
+    return std::any_of(std::begin(fragments), std::end(fragments),
+                       [&text](const char16_t *fragment) { return text.contains(QStringView(fragment)); });
+}
+
+void PhoneSendQueue::afterRun()
+{
+    if (_disposed) {
+        return;
+    }
+    const auto &phone = _pairing._connectedDevice;
+    if (_runStopped || _phoneSendPaused || _phoneSendCancelled || !phone) {
+        endBatch(std::nullopt);
+        return;
+    }
+    const QString phoneName = phone->name();
+    if (!_runFailure) {
+        const bool allSent =
+            !_phoneSendFiles.isEmpty() &&
+            std::all_of(_phoneSendFiles.cbegin(), _phoneSendFiles.cend(),
+                        [](const auto &file) { return file.phase() == PhoneOutgoingPhase::complete; });
+        endBatch(allSent ? std::optional(u"All files sent to %1"_s.arg(phoneName)) : std::nullopt);
+        return;
+    }
+    const QString stopped =
+        u"Sending to %1 stopped. %2"_s.arg(phoneName, _phoneSendError.value_or(QString()));
+    if (!curedByPhoneReturn(*_runFailure)) {
+        endBatch(stopped.trimmed());
+        return;
+    }
+    QString failedPath = _runFailedPath;
+    if (failedPath.isEmpty()) {
+        const auto next =
+            std::find_if(_phoneSendFiles.cbegin(), _phoneSendFiles.cend(),
+                         [](const auto &file) { return file.phase() != PhoneOutgoingPhase::complete; });
+        failedPath = next != _phoneSendFiles.cend() ? next->path() : QString();
+    }
+    if (++_waitsPerFile[failedPath] > kMaxWaitsPerFile) {
+        qCDebug(lcTransfer) << "the phone went away too often; the batch stops waiting";
+        endBatch(stopped.trimmed());
+        Q_EMIT changed();
+        return;
+    }
+    startWaiting();
+}
+
+void PhoneSendQueue::startWaiting()
+{
+    _autoBatch = true;
+    _waitingForPhone = true;
+    const quint64 watch = ++_watchNumber;
+    _checkDelay = _watch.firstCheck;
+    persistWaiting();
+    qCDebug(lcTransfer) << "waiting for the phone to come back";
+    scheduleCheck(watch);
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::scheduleCheck(quint64 watch)
+{
+    _nextCheckAt = _clock->now().addMSecs(_checkDelay.count());
+    _clock->callAfter(_checkDelay, this, [this, watch] {
+        if (watch == _watchNumber && _waitingForPhone && !_disposed) {
+            _nextCheckAt.reset();
+            runDetached(checkForPhone(watch), lcTransfer(), "looking for the phone");
+        }
+    });
+}
+
+QCoro::Task<> PhoneSendQueue::checkForPhone(quint64 watch)
+{
+    QPointer<PhoneSendQueue> self(this);
+    const auto still = [self, watch] {
+        return self && watch == self->_watchNumber && self->_waitingForPhone && !self->_disposed;
+    };
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone) {
+        stopWaiting();
+        co_return;
+    }
+    const QString pairedId = phone->deviceId();
+    const QString address = LanAddressResolver::normalizeIpv4(phone->ipAddress());
+    const int port = phone->port() > 0 ? phone->port() : kPhonePort;
+    const QDateTime now = _clock->now();
+    bool back = false;
+    if (!_lastSearchAt || _lastSearchAt->msecsTo(now) >= _watch.searchEvery.count()) {
+        // The stored address first, then the LAN; a phone found elsewhere is stored there.
+        _lastSearchAt = now;
+        back = (co_await _ensureReachablePhone()).has_value();
+    } else {
+        back = co_await _phoneHttpReachable(address, port, pairedId);
+    }
+    if (!still()) {
+        co_return;
+    }
+    if (back) {
+        co_await goOnAfterWaiting();
+        co_return;
+    }
+    _checkDelay = std::min(_checkDelay * 2, _watch.maxCheck);
+    scheduleCheck(watch);
+}
+
+QCoro::Task<> PhoneSendQueue::goOnAfterWaiting()
+{
+    if (!_waitingForPhone || _phoneSending || _disposed) {
+        co_return;
+    }
+    qCDebug(lcTransfer) << "the phone is back; sending goes on";
+    co_await sendQueuedFilesToPhone();
+}
+
+void PhoneSendQueue::phoneHeard()
+{
+    if (_waitingForPhone && !_phoneSending && !_disposed) {
+        runDetached(goOnAfterWaiting(), lcTransfer(), "sending after the phone came back");
+    }
+}
+
+void PhoneSendQueue::stopWaiting()
+{
+    if (!_autoBatch && !_waitingForPhone) {
+        return;
+    }
+    endBatch(std::nullopt);
+    Q_EMIT changed();
+}
+
+void PhoneSendQueue::endBatch(const std::optional<QString> &notice)
+{
+    const bool waited = _autoBatch;
+    _autoBatch = false;
+    _waitingForPhone = false;
+    ++_watchNumber;
+    _nextCheckAt.reset();
+    _waitsPerFile.clear();
+    _lastSearchAt.reset();
+    if (!waited) {
+        return;
+    }
+    try {
+        _store.clear();
+    } catch (const IoError &error) {
+        qCWarning(lcTransfer) << "waiting files not forgotten:" << error.message();
+    }
+    if (notice && _onBatchEnded) {
+        _onBatchEnded(*notice);
+    }
+}
+
+void PhoneSendQueue::persistWaiting()
+{
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone) {
+        return;
+    }
+    PhoneSendQueueStore::Saved saved{phone->deviceId(), {}};
+    for (const PhoneOutgoingFile &file : _phoneSendFiles) {
+        if (file.phase() != PhoneOutgoingPhase::complete) {
+            saved.files.append(
+                PhoneOutgoingFile(file.path(), file.name(), file.sizeBytes(), file.modifiedAt())
+                    .copyWith(PhoneOutgoingPhase::ready, file.progress(), file.sentBytes(),
+                              file.transferId()));
+        }
+    }
+    try {
+        if (saved.files.isEmpty()) {
+            _store.clear();
+        } else {
+            _store.save(saved);
+        }
+    } catch (const IoError &error) {
+        qCWarning(lcTransfer) << "waiting files not stored:" << error.message();
+    }
+}
+
+void PhoneSendQueue::restoreWaiting()
+{
+    std::optional<PhoneSendQueueStore::Saved> saved = _store.load();
+    if (!saved) {
+        return;
+    }
+    const auto &phone = _pairing._connectedDevice;
+    if (!phone || phone->deviceId() != saved->phoneDeviceId || saved->files.isEmpty() || _phoneSending ||
+        _autoBatch) {
+        try {
+            _store.clear();
+        } catch (const IoError &error) {
+            qCWarning(lcTransfer) << "waiting files not forgotten:" << error.message();
+        }
+        return;
+    }
+    QSet<QString> known;
+    for (const PhoneOutgoingFile &file : _phoneSendFiles) {
+        known.insert(file.path());
+    }
+    QList<PhoneOutgoingFile> restored = _phoneSendFiles;
+    for (const PhoneOutgoingFile &file : saved->files) {
+        if (!known.contains(file.path())) {
+            restored.append(file);
+        }
+    }
+    _phoneSendFiles = restored;
+    qCDebug(lcTransfer) << saved->files.size() << "files wait for the phone since the last run";
+    startWaiting();
 }
 
 QString PhoneSendQueue::_phoneSendFailureMessage(const QString &name, const QString &error)

@@ -4,6 +4,7 @@
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/nearby_device.h"
 #include "features/pairing/models/phone_outgoing_file.h"
+#include "features/pairing/services/phone_send_queue_store.h"
 #include "features/pairing/services/phone_transfer_client.h"
 
 #include <QCoroTask>
@@ -11,6 +12,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,10 +22,27 @@ namespace kestrelink {
 
 class PairingController;
 
+// How a batch that waits for the phone looks for it: the stored address is asked after `firstCheck`,
+// then after twice as long each time up to `maxCheck`; the LAN is searched at the first check and
+// then at most once per `searchEvery`.
+struct PhoneReturnWatch {
+    std::chrono::milliseconds firstCheck{5000};
+    std::chrono::milliseconds maxCheck{60000};
+    std::chrono::milliseconds searchEvery{180000};
+};
+
 // The files waiting to go to the paired phone, and the run that sends them one after the other:
 // find the phone (at its stored address, else again on the LAN by its id), offer each file, wait
 // for the phone's user to accept it, upload it, with pause, resume and cancel. Owned by the pairing
 // controller, whose paired phone and identity it reads and whose stored endpoint it updates.
+//
+// A run that ends because the phone could not be reached (not found, a refused or reset connection,
+// a time-out, the connection closed) leaves the batch waiting for the phone: the queue checks the
+// stored address with a growing interval, searches the LAN now and then, and goes on by itself when
+// the phone answers as itself or speaks to this computer. The waiting files are kept in
+// send_queue.json, so a restart goes on waiting. A decline, a cancel, a missing or changed file and
+// the user's pause end the batch instead; so do Stop waiting, Reset list, removing a file and
+// unpairing.
 class PhoneSendQueue : public QObject {
     Q_OBJECT
 
@@ -33,7 +54,14 @@ public:
     static constexpr qint64 kProgressBytes = 128 * 1024;
     static constexpr std::chrono::milliseconds kProgressInterval{50};
 
+    using ReturnWatch = PhoneReturnWatch;
+    // The times one file may fail for want of the phone before the batch stops waiting.
+    static constexpr int kMaxWaitsPerFile = 5;
+    // The failure text of a run that did not find the phone, as the waiting rules read it.
+    static inline const QString kPhoneNotFound = QStringLiteral("phone_not_found");
+
     PhoneSendQueue(PairingController &pairing, std::shared_ptr<Clock> clock, PhoneTransferClient client,
+                   PhoneSendQueueStore store = PhoneSendQueueStore(), ReturnWatch watch = ReturnWatch(),
                    QObject *parent = nullptr);
 
     // Ends a run in progress at its next step; the queue stays as it is.
@@ -44,6 +72,26 @@ public:
     const std::optional<QString> &error() const { return _phoneSendError; }
     const std::optional<QString> &transferId() const { return _phoneTransferId; }
     const PhoneTransferClient &client() const { return _client; }
+    // The batch waits for the phone to come back.
+    bool isWaitingForPhone() const { return _waitingForPhone; }
+    // When the waiting batch next looks for the phone; none while no check is due.
+    const std::optional<QDateTime> &nextCheckAt() const { return _nextCheckAt; }
+
+    // Called with the notification's text when a batch that waited for the phone ends: all sent, or
+    // what stopped it.
+    void setOnBatchEnded(std::function<void(const QString &)> callback)
+    {
+        _onBatchEnded = std::move(callback);
+    }
+    // The batch no longer waits; its files stay as they are.
+    void stopWaiting();
+    // At start, once the paired phone is known: the files that waited when the app last ran wait again.
+    void restoreWaiting();
+    // The paired phone was heard from as itself (it answered, or it spoke to this computer): a waiting
+    // batch goes on now.
+    void phoneHeard();
+    // Whether a failure text is one that the phone's return would cure.
+    static bool curedByPhoneReturn(const QString &error);
 
     void addPhoneSendFiles(const QStringList &paths);
     void removePhoneSendFile(const QString &path);
@@ -73,6 +121,18 @@ private:
     void publishProgress(qsizetype index, const QString &path, const QString &transferId, qint64 sent);
     // The phone's address and port as the commands to it use them; none without a phone.
     std::optional<std::pair<QString, int>> phoneEndpoint() const;
+    // The file is the one that was queued: there, the same size, and unchanged since.
+    static bool unchangedSinceQueued(const PhoneOutgoingFile &file);
+
+    // After each run: wait for the phone, or end the batch.
+    void afterRun();
+    void startWaiting();
+    void scheduleCheck(quint64 watch);
+    QCoro::Task<> checkForPhone(quint64 watch);
+    QCoro::Task<> goOnAfterWaiting();
+    // Ends a batch that waited: the state file goes, and the text (when given) is notified.
+    void endBatch(const std::optional<QString> &notice);
+    void persistWaiting();
 
     PairingController &_pairing;
     std::shared_ptr<Clock> _clock;
@@ -86,6 +146,24 @@ private:
     bool _phoneSendCancelled = false;
     bool _phoneSendPaused = false;
     QDateTime _lastSendProgressAt = QDateTime::fromMSecsSinceEpoch(0);
+
+    PhoneSendQueueStore _store;
+    ReturnWatch _watch;
+    std::function<void(const QString &)> _onBatchEnded;
+    // The batch has waited for the phone and goes on by itself; it ends when all is sent or it stops.
+    bool _autoBatch = false;
+    bool _waitingForPhone = false;
+    // Each start of waiting gets a new number; a check scheduled for an older one does nothing.
+    quint64 _watchNumber = 0;
+    std::chrono::milliseconds _checkDelay{0};
+    std::optional<QDateTime> _lastSearchAt;
+    std::optional<QDateTime> _nextCheckAt;
+    QHash<QString, int> _waitsPerFile;
+    // How the last run ended: the failure's text and the file it failed on; whether the user (or
+    // the phone) paused or cancelled it.
+    std::optional<QString> _runFailure;
+    QString _runFailedPath;
+    bool _runStopped = false;
 };
 
 } // namespace kestrelink

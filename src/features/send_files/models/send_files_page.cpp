@@ -10,9 +10,10 @@ namespace kestrelink {
 using namespace Qt::StringLiterals;
 
 SendFilesPage::SendFilesPage(std::optional<QString> pairedPhoneName, QList<PhoneOutgoingFile> queue,
-                             bool isSending)
+                             bool isSending, bool isWaiting)
     : hasPhone(pairedPhoneName.has_value()), phoneName(pairedPhoneName.value_or(u"Phone"_s)),
-      files(std::move(queue)), sending(isSending), stats(BatchStats::from(files))
+      files(std::move(queue)), sending(isSending), waiting(isWaiting && !isSending),
+      stats(BatchStats::from(files))
 {
 }
 
@@ -41,6 +42,9 @@ QString SendFilesPage::heroTitle() const
     if (sending) {
         return u"Sending to %1"_s.arg(phoneName);
     }
+    if (waiting) {
+        return u"Waiting for %1"_s.arg(phoneName);
+    }
     if (hasPaused()) {
         return u"Paused"_s;
     }
@@ -48,6 +52,11 @@ QString SendFilesPage::heroTitle() const
         return u"All files sent"_s;
     }
     return hasPhone ? u"Ready to send"_s : u"Connect a phone to send"_s;
+}
+
+QString SendFilesPage::waitingText() const
+{
+    return waiting ? u"Waiting for %1 — sending resumes when it is back"_s.arg(phoneName) : QString();
 }
 
 QString SendFilesPage::countLine() const

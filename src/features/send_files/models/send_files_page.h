@@ -31,17 +31,22 @@ class SendFilesPage {
     Q_PROPERTY(bool hasPaused READ hasPaused CONSTANT)
     Q_PROPERTY(bool resetEnabled READ resetEnabled CONSTANT)
     Q_PROPERTY(bool sending MEMBER sending CONSTANT)
+    Q_PROPERTY(bool waiting MEMBER waiting CONSTANT)
+    Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
     Q_PROPERTY(kestrelink::BatchStats stats MEMBER stats CONSTANT)
 
 public:
     SendFilesPage() = default;
     // `phoneName` is the paired phone's name, none when no phone is paired.
-    SendFilesPage(std::optional<QString> pairedPhoneName, QList<PhoneOutgoingFile> queue, bool isSending);
+    SendFilesPage(std::optional<QString> pairedPhoneName, QList<PhoneOutgoingFile> queue, bool isSending,
+                  bool isWaiting = false);
 
     bool hasPhone = false;
     QString phoneName = QStringLiteral("Phone");
     QList<PhoneOutgoingFile> files;
     bool sending = false;
+    // The batch waits for the phone to come back and goes on by itself.
+    bool waiting = false;
     BatchStats stats;
 
     bool hasPaused() const;
@@ -54,6 +59,8 @@ public:
         return hasPhone ? QStringLiteral("success") : QStringLiteral("textDisabled");
     }
     QString heroTitle() const;
+    // "Waiting for {phone} — sending resumes when it is back" while the batch waits, else "".
+    QString waitingText() const;
     QString countLine() const;
     // "File 2 of 3" while a file is active, else "".
     QString activeLine() const;

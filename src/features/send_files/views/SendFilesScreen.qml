@@ -58,9 +58,31 @@ Item {
                 }
             }
 
+            RowLayout {
+                objectName: "waitingBanner"
+                visible: screen.page.waiting
+                Layout.fillWidth: true
+                spacing: 12
+                AppLabel {
+                    objectName: "waitingText"
+                    Layout.fillWidth: true
+                    text: screen.page.waitingText
+                    color: AppTheme.colors.textSecondary
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideNone
+                }
+                AppButton {
+                    objectName: "stopWaitingButton"
+                    variant: "text"
+                    text: "Stop waiting"
+                    onClicked: sendModel.stopWaiting()
+                }
+            }
+
+            // While the batch waits, the banner above says why nothing is sent.
             AppLabel {
                 objectName: "sendError"
-                visible: sendModel.error !== ""
+                visible: sendModel.error !== "" && !screen.page.waiting
                 Layout.fillWidth: true
                 text: sendModel.error
                 color: AppTheme.colors.danger

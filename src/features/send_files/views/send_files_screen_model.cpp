@@ -32,7 +32,7 @@ void SendFilesScreenModel::rebuild()
     }
     const auto &device = _pairing->connectedDevice();
     present(SendFilesPage(device ? std::optional(device->name()) : std::nullopt, _pairing->phoneSendFiles(),
-                          _pairing->isPhoneSending()));
+                          _pairing->isPhoneSending(), _pairing->isWaitingForPhone()));
 }
 
 void SendFilesScreenModel::showPage(std::optional<SendFilesPage> page)
@@ -89,6 +89,13 @@ void SendFilesScreenModel::resetList()
 {
     if (_pairing) {
         _pairing->clearPhoneSendFiles();
+    }
+}
+
+void SendFilesScreenModel::stopWaiting()
+{
+    if (_pairing) {
+        _pairing->stopWaitingForPhone();
     }
 }
 

@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void remove(const QString &path);
     Q_INVOKABLE void resetList();
     Q_INVOKABLE void pause();
+    // "Stop waiting": the batch no longer waits for the phone; its files stay.
+    Q_INVOKABLE void stopWaiting();
     // The primary button: Resume with a paused entry, else Send Files; only when sending is possible.
     QCoro::Task<> activatePrimary();
     Q_INVOKABLE QCoro::QmlTask primary();

@@ -30,7 +30,11 @@ QString DesktopNotifier::textFor(const QString &fileName)
 
 QCoro::Task<> DesktopNotifier::show(QString fileName) const
 {
-    const QString text = textFor(fileName);
+    co_await showText(textFor(fileName));
+}
+
+QCoro::Task<> DesktopNotifier::showText(QString text) const
+{
 #ifdef Q_OS_WIN
     // A tray icon's message is raised as a toast on Windows 10 and later.
     if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
@@ -49,8 +53,8 @@ QCoro::Task<> DesktopNotifier::show(QString fileName) const
     QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.Notifications"_s,
                                                        u"/org/freedesktop/Notifications"_s,
                                                        u"org.freedesktop.Notifications"_s, u"Notify"_s);
-    // The summary is plain text by the protocol (the body may be read as markup), so the file name
-    // goes there and shows exactly as named.
+    // The summary is plain text by the protocol (the body may be read as markup), so the text (and
+    // a file name in it) goes there and shows exactly as written.
     call << u"Kestrelink"_s << 0u << u"document-save"_s << text << QString() << QStringList() << QVariantMap()
          << -1;
     const QDBusMessage reply = co_await bus.asyncCall(call, kNotifyTimeoutMs);

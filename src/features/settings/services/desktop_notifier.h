@@ -12,6 +12,8 @@ public:
     static QString textFor(const QString &fileName);
 
     QCoro::Task<> show(QString fileName) const;
+    // A notification with this text; the text is shown as it is, never read as markup.
+    QCoro::Task<> showText(QString text) const;
 };
 
 } // namespace kestrelink
