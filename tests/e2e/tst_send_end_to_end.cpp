@@ -5,7 +5,11 @@
 #include "support/phone_peer_process.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -59,8 +63,19 @@ class TestSendEndToEnd : public ControllerFixture {
         _adjust = [](PairingController::Environment &environment) {
             environment.interfaces = systemNetworkInterfaces;
             environment.clock = Clock::system();
+            // A waiting batch searches the LAN every 20 s here rather than every few minutes.
+            environment.phoneReturnWatch.searchEvery = 20s;
         };
         return start();
+    }
+
+    bool allSent() const
+    {
+        const auto &files = _controller->phoneSendFiles();
+        return !files.isEmpty() &&
+               std::all_of(files.cbegin(), files.cend(), [](const PhoneOutgoingFile &file) {
+                   return file.phase() == PhoneOutgoingPhase::complete;
+               });
     }
 
     QString makeFile(const QString &name, qint64 size)
@@ -151,6 +166,84 @@ private Q_SLOTS:
         const auto stored = jsonfile::readObject(file(u"connected_phone.json"_s));
         QVERIFY(stored);
         QCOMPARE(jtext((*stored)["ipAddress"]), kHost3);
+    }
+
+    // The phone goes away in the middle of the second of three files and comes back 20 s later at
+    // another address with the same id: the batch finishes by itself, the second file from where it
+    // stopped, and one notification says so. The same when the app is restarted while it waits.
+    void batchFinishesWhenThePhoneComesBack_data()
+    {
+        QTest::addColumn<bool>("restartApp");
+        QTest::newRow("app kept running") << false;
+        QTest::newRow("app restarted while the phone is away") << true;
+    }
+    void batchFinishesWhenThePhoneComesBack()
+    {
+        QFETCH(bool, restartApp);
+        QTemporaryDir inbox;
+        constexpr qint64 kStallAt = 4LL * 1024 * 1024;
+        const QStringList names{u"a.pdf"_s, u"b.mov"_s, u"c.jpg"_s};
+        const QList<qint64> sizes{1024 * 1024, 12LL * 1024 * 1024, 512 * 1024};
+        QStringList sources;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            sources.append(makeFile(names[i], sizes[i]));
+        }
+        auto phone = std::make_unique<ServingPeer>(
+            servePhone(inbox.path()) + QStringList{u"--stall-at"_s, QString::number(kStallAt)}, 2);
+        QVERIFY(phone->ready);
+        PairingController *controller = &startDesktop(kHost2);
+        QStringList notices;
+        const auto listen = [&notices](PairingController &desktop) {
+            desktop.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        };
+        listen(*controller);
+        controller->addPhoneSendFiles(sources);
+        auto run = controller->sendQueuedFilesToPhone();
+
+        // The phone stops reading the second file at 4 MiB; then it is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!steps(*phone, "stall").isEmpty(), 60000);
+        QCOMPARE(steps(*phone, "received").size(), 1);
+        phone.reset();
+        await(std::move(run));
+        QVERIFY(controller->isWaitingForPhone());
+        QCOMPARE(controller->phoneSendFiles()[0].phase(), PhoneOutgoingPhase::complete);
+        QVERIFY(QFileInfo::exists(file(u"send_queue.json"_s)));
+        if (restartApp) {
+            _controller->dispose();
+            _controller.reset();
+            controller = &start();
+            listen(*controller);
+            QVERIFY(controller->isWaitingForPhone());
+            QCOMPARE(controller->phoneSendFiles().size(), 2);
+        }
+
+        QTest::qWait(20000);
+        QVERIFY(!allSent());
+        phone = std::make_unique<ServingPeer>(servePhone(inbox.path()), 3);
+        QVERIFY(phone->ready);
+        QTRY_VERIFY_WITH_TIMEOUT(allSent(), 150000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isPhoneSending(), 10000);
+        QVERIFY(!controller->isWaitingForPhone());
+        QVERIFY(!controller->phoneSendError());
+        QCOMPARE(controller->connectedDevice()->ipAddress(), kHost3);
+        QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
+        QCOMPARE(notices, QStringList{u"All files sent to Lan Phone"_s});
+
+        // The phone kept the first 4 MiB of the second file; the upload went on from there.
+        const QList<Json> offers = steps(*phone, "offer");
+        QVERIFY(!offers.isEmpty());
+        QCOMPARE(jtext(offers.first()["fileName"]), u"b.mov"_s);
+        QCOMPARE(offers.first().value("again", false), true);
+        const qint64 held = offers.first()["receivedBytes"].get<qint64>();
+        QVERIFY2(held >= kStallAt - 1024 * 1024 && held <= kStallAt + 1024 * 1024,
+                 qPrintable(QString::number(held)));
+        const QList<Json> uploads = steps(*phone, "data");
+        QVERIFY(!uploads.isEmpty());
+        QCOMPARE(uploads.first()["offset"].get<qint64>(), held);
+        QTRY_COMPARE_WITH_TIMEOUT(steps(*phone, "received").size(), 2, 5000);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QCOMPARE(sha256(inbox.filePath(names[i])), sha256(sources[i]));
+        }
     }
 
     void anotherPhoneAtTheStoredAddressIsRefused()

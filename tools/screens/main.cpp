@@ -422,12 +422,13 @@ int main(int argc, char *argv[])
         };
         using Phase = PhoneOutgoingPhase;
         // The same three files in each state: each one's phase and bytes sent.
-        const auto queue = [&](std::array<std::pair<Phase, qint64>, 3> states, bool sending) {
+        const auto queue = [&](std::array<std::pair<Phase, qint64>, 3> states, bool sending,
+                               bool waiting = false) {
             return SendFilesPage(u"Pixel 8"_s,
                                  {file("Lease agreement.pdf", 2'340'000, states[0].first, states[0].second),
                                   file("Holiday video.mp4", 48'200'000, states[1].first, states[1].second),
                                   file("Whiteboard.png", 3'120'000, states[2].first, states[2].second)},
-                                 sending);
+                                 sending, waiting);
         };
         const std::pair<Phase, qint64> ready{Phase::ready, 0};
         const std::pair<Phase, qint64> leaseSent{Phase::complete, 2'340'000};
@@ -440,6 +441,7 @@ int main(int argc, char *argv[])
             {"send-sending", queue({leaseSent, {Phase::sending, 20'280'000}, ready}, true)},
             {"send-paused", queue({leaseSent, {Phase::paused, 20'280'000}, ready}, false)},
             {"send-failed", queue({leaseSent, {Phase::failed, 9'600'000}, {Phase::failed, 0}}, false)},
+            {"send-waiting", queue({leaseSent, {Phase::failed, 20'280'000}, ready}, false, true)},
             {"send-all-sent",
              queue({leaseSent, {Phase::complete, 48'200'000}, {Phase::complete, 3'120'000}}, false)},
         };

@@ -571,6 +571,7 @@ private Q_SLOTS:
         QTest::newRow("closed unanswered") << u"Incomplete HTTP response from phone"_s << true;
         QTest::newRow("time-out") << u"Request timed out"_s << true;
         QTest::newRow("no route") << u"Network unreachable"_s << true;
+        QTest::newRow("socket gone") << u"os error: Socket is not connected"_s << true;
         QTest::newRow("declined") << u"declined"_s << false;
         QTest::newRow("not accepted in time") << u"not_accepted"_s << false;
         QTest::newRow("missing file") << u"missing_file"_s << false;

@@ -74,6 +74,25 @@ private Q_SLOTS:
         QTEST(page.resetEnabled(), "reset");
     }
 
+    // A batch that waits for the phone says so in its title and banner; a run in progress is not
+    // waiting, whatever the queue says.
+    void waiting()
+    {
+        const QList<PhoneOutgoingFile> files{entry(u"a.pdf"_s, 1000, PhoneOutgoingPhase::complete),
+                                             entry(u"b.jpg"_s, 1000, PhoneOutgoingPhase::failed, 420)};
+        const SendFilesPage waits(kPixel, files, false, true);
+        QVERIFY(waits.waiting);
+        QCOMPARE(waits.heroTitle(), u"Waiting for Pixel 8"_s);
+        QCOMPARE(waits.waitingText(), u"Waiting for Pixel 8 — sending resumes when it is back"_s);
+        QCOMPARE(waits.primaryLabel(), u"Send Files"_s);
+        QVERIFY(waits.canSend());
+        const SendFilesPage sends(kPixel, files, true, true);
+        QVERIFY(!sends.waiting);
+        QCOMPARE(sends.heroTitle(), u"Sending to Pixel 8"_s);
+        QCOMPARE(sends.waitingText(), QString());
+        QCOMPARE(SendFilesPage(kPixel, files, false).waitingText(), QString());
+    }
+
     void ringBytes()
     {
         const SendFilesPage page(kPixel,

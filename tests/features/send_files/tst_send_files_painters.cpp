@@ -24,7 +24,8 @@ const QColor kArc(0, 0, 220);
 
 int difference(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 bool near(QRgb pixel, const QColor &color)
@@ -102,8 +103,8 @@ private Q_SLOTS:
 
         // As sharp as a direct painting at this density; a painting made at 1x and scaled up is not.
         const QImage direct = paintedAt(ring, kScale);
-        const QImage blurred = paintedAt(ring, 1.0).scaled(image.size(), Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation);
+        const QImage blurred =
+            paintedAt(ring, 1.0).scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const int pixels = image.width() * image.height();
         QVERIFY2(differingPixels(image, direct) < pixels / 200,
                  qPrintable(QString::number(differingPixels(image, direct))));
@@ -128,8 +129,9 @@ private Q_SLOTS:
         ring.setProgress(0.0);
         const QImage empty = rendered(ring);
         QVERIFY(near(empty.pixel(qRound(centre), qRound(centre - radius)), kArc));
-        QVERIFY(near(empty.pixel(qRound(centre + radius * std::sin(0.3)), qRound(centre - radius * std::cos(0.3))),
-                     kTrack));
+        QVERIFY(near(
+            empty.pixel(qRound(centre + radius * std::sin(0.3)), qRound(centre - radius * std::cos(0.3))),
+            kTrack));
     }
 
     void frameIsDashed()

@@ -167,6 +167,25 @@ private Q_SLOTS:
         QCOMPARE(_phone->offers().size(), 1);
     }
 
+    // A batch that lost the phone shows that it waits, until Stop waiting.
+    void waitingAndStopWaiting()
+    {
+        PairingController &controller = start();
+        await(controller._rememberPhoneEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                u"Fake"_s, u"android"_s));
+        SendFilesScreenModel model;
+        model.setPairing(&controller);
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, 5)});
+        _phone->away = true;
+        await(model.activatePrimary());
+        QVERIFY(model.page().waiting);
+        QCOMPARE(model.page().waitingText(), u"Waiting for Fake — sending resumes when it is back"_s);
+        model.stopWaiting();
+        QVERIFY(!model.page().waiting);
+        QVERIFY(!controller.isWaitingForPhone());
+        QCOMPARE(queuedPaths(), QStringList{_files.filePath(u"a.bin"_s)});
+    }
+
     // Progress redraws only its own row; each phase shows its label, bar and detail.
     void rows()
     {

@@ -544,10 +544,18 @@ bool PhoneSendQueue::unchangedSinceQueued(const PhoneOutgoingFile &file)
 bool PhoneSendQueue::curedByPhoneReturn(const QString &error)
 {
     const QString text = error.toLower();
-    // A connection closed before the answer's header is "Incomplete HTTP response from phone".
-    static const char16_t *const fragments[] = {
-        u"phone_not_found",          u"connection refused", u"connection reset", u"connection closed",
-        u"incomplete http response", u"timed out",          u"timeout",          u"unreachable"};
+    // A connection closed before the answer's header is "Incomplete HTTP response from phone"; a
+    // socket that fails otherwise ("os error: Socket is not connected" when the phone vanished during
+    // an upload) has lost the network between the two as well.
+    static const char16_t *const fragments[] = {u"phone_not_found",
+                                                u"connection refused",
+                                                u"connection reset",
+                                                u"connection closed",
+                                                u"incomplete http response",
+                                                u"timed out",
+                                                u"timeout",
+                                                u"unreachable",
+                                                u"os error"};
     return std::any_of(std::begin(fragments), std::end(fragments),
                        [&text](const char16_t *fragment) { return text.contains(QStringView(fragment)); });
 }
