@@ -63,8 +63,9 @@ class TestSendEndToEnd : public ControllerFixture {
         _adjust = [](PairingController::Environment &environment) {
             environment.interfaces = systemNetworkInterfaces;
             environment.clock = Clock::system();
-            // A waiting batch searches the LAN every 20 s here rather than every few minutes.
-            environment.phoneReturnWatch.searchEvery = 20s;
+            // A waiting batch looks for the phone every 2–4 s and searches the LAN every 8 s here,
+            // rather than every minute and every few minutes.
+            environment.phoneReturnWatch = {2s, 4s, 8s};
         };
         return start();
     }
