@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "app/quick_item_lookup.h"
+#include "app/window_placement.h"
 
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
@@ -99,8 +100,13 @@ bool KestrelinkApp::start()
         qCCritical(lcApp) << "the main window could not be loaded";
         return false;
     }
+    WindowPlacement::restore(*window());
     connect(window(), &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
+            // Not while the engine (and with it the window) is being destroyed.
+            if (const QQuickWindow *shown = window()) {
+                WindowPlacement::save(*shown);
+            }
             dispose();
         }
     });
@@ -119,6 +125,22 @@ void KestrelinkApp::startServices()
     }
     qCDebug(lcApp) << "starting the services";
     runDetached(bootstrap(), lcApp(), "the start-up sequence");
+}
+
+void KestrelinkApp::raiseWindow()
+{
+    QQuickWindow *shown = window();
+    if (!shown) {
+        return;
+    }
+    qCDebug(lcApp) << "asked to raise the window";
+    if (shown->windowStates().testFlag(Qt::WindowMinimized)) {
+        shown->showNormal();
+    } else {
+        shown->show();
+    }
+    shown->raise();
+    shown->requestActivate();
 }
 
 QQuickWindow *KestrelinkApp::window() const

@@ -64,6 +64,9 @@ public:
     PairingController &pairingController() { return *_pairingController; }
     DesktopUpdater &desktopUpdater() { return *_desktopUpdater; }
     QQuickWindow *window() const;
+    // Shows the window (restored when minimised), raises it and asks for the focus: what a second
+    // start of the app asks for.
+    void raiseWindow();
     bool isBootstrapped() const { return _bootstrapped; }
     bool isDisposed() const { return _disposed; }
 

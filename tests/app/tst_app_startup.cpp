@@ -60,6 +60,39 @@ private Q_SLOTS:
         QVERIFY(!app.pairingController().isTicking());
     }
 
+    // The window opens where it was closed, at the size it had; a place on no screen keeps the size only.
+    void windowKeepsItsSizeAndPlace_data()
+    {
+        QTest::addColumn<QRect>("closedAt");
+        QTest::addColumn<QRect>("openedAt");
+        QTest::newRow("on the screen") << QRect(100, 120, 900, 600) << QRect(100, 120, 900, 600);
+        QTest::newRow("off every screen") << QRect(-9000, 120, 900, 600) << QRect();
+        QTest::newRow("below the minimum") << QRect(100, 120, 300, 200) << QRect(100, 120, 420, 480);
+    }
+    void windowKeepsItsSizeAndPlace()
+    {
+        QFETCH(QRect, closedAt);
+        QFETCH(QRect, openedAt);
+        TemporaryHome home;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QSize defaultSize;
+        {
+            KestrelinkApp app;
+            QVERIFY(app.start());
+            defaultSize = app.window()->size();
+            app.window()->setGeometry(closedAt);
+            app.window()->close();
+        }
+        KestrelinkApp app;
+        QVERIFY(app.start());
+        if (openedAt.isValid()) {
+            QCOMPARE(app.window()->geometry(), openedAt);
+        } else {
+            QCOMPARE(app.window()->size(), closedAt.size());
+        }
+        QVERIFY(defaultSize != app.window()->size());
+    }
+
     void secondStartKeepsIdentity()
     {
         TemporaryHome home;

@@ -1,0 +1,61 @@
+#include "single_instance.h"
+
+#include "core/utils/logging.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace kestrelink {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A running app that does not answer within this time is taken as gone.
+constexpr int kActivateTimeoutMs = 1000;
+} // namespace
+
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (_registered) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(kObjectPath);
+        bus.unregisterService(kAppId);
+    }
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCDebug(lcApp) << "no session bus; more than one app may start";
+        return Claim::first;
+    }
+    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots)) {
+        return Claim::first;
+    }
+    const auto reply = bus.interface()->registerService(kAppId, QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        _registered = true;
+        return Claim::first;
+    }
+    bus.unregisterObject(kObjectPath);
+    QDBusMessage call = QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"Activate"_s);
+    const QDBusMessage answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        qCDebug(lcApp) << "the app already runs in this session; its window was raised";
+        return Claim::handedOver;
+    }
+    qCWarning(lcApp) << "the app holding" << kAppId << "did not answer:" << answer.errorMessage();
+    return Claim::first;
+}
+
+void SingleInstance::Activate()
+{
+    Q_EMIT activationRequested();
+}
+
+} // namespace kestrelink

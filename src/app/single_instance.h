@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace kestrelink {
+
+// One app per user session: the first start owns the session bus name of the app id and raises its
+// window when asked; a later start asks it to and ends. Without a session bus every start goes on as
+// before (and a second one then finds the port taken).
+class SingleInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.kestrelink.Kestrelink")
+
+public:
+    static inline const QString kAppId = QStringLiteral("app.kestrelink.Kestrelink");
+    static inline const QString kObjectPath = QStringLiteral("/app/kestrelink/Kestrelink");
+
+    enum class Claim {
+        // This is the app of the session (or there is no session bus): go on.
+        first,
+        // The running app was asked to raise its window: end this start.
+        handedOver,
+    };
+
+    explicit SingleInstance(QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the name, or hands this start over to the app that has it.
+    Claim claim();
+
+public Q_SLOTS:
+    // Called over D-Bus by a later start.
+    Q_SCRIPTABLE void Activate();
+
+Q_SIGNALS:
+    void activationRequested();
+
+private:
+    bool _registered = false;
+};
+
+} // namespace kestrelink
