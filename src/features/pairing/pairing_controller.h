@@ -315,6 +315,9 @@ public:
                                                         std::optional<QString> deviceId = {},
                                                         std::optional<QString> name = {},
                                                         std::optional<QString> platform = {});
+    // The phones a scan of the LAN listed: a batch waiting for the paired phone goes on when it is
+    // among them and answers there as itself.
+    void _phonesAnnounced(const QList<NearbyDevice> &phones) { _sendQueue.phonesAnnounced(phones); }
     static int _portFromBody(const Json &body, int fallback);
     // Posts a JSON object and answers the JSON object that comes back; throws on failure or time-out.
     static QCoro::Task<Json> _httpJson(Json body, QUrl uri,

@@ -648,6 +648,30 @@ private Q_SLOTS:
         QVERIFY(!controller._nextPhoneCheckAt());
     }
 
+    // A scan that lists the paired phone somewhere else lets a waiting batch go on at once, when the
+    // phone answers there as itself; an announce under another id changes nothing.
+    void announcedPhoneEndsTheWait()
+    {
+        PairingController &controller = startPaired();
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        _phone->away = true;
+        await(controller.sendQueuedFilesToPhone());
+        QVERIFY(controller.isWaitingForPhone());
+        ScriptedPhone moved; // the same phone, elsewhere
+        const quint16 port = moved.fake.port();
+        controller._phonesAnnounced(
+            {NearbyDevice(u"other-phone"_s, u"Other"_s, u"127.0.0.1"_s, port, u"android"_s)});
+        QTest::qWait(300);
+        QVERIFY(controller.isWaitingForPhone());
+        QVERIFY(moved.fake.requests.isEmpty());
+        controller._phonesAnnounced(
+            {NearbyDevice(QString::fromLatin1(kPhoneId), u"Fake"_s, u"127.0.0.1"_s, port, u"android"_s)});
+        QTRY_COMPARE_WITH_TIMEOUT(phases(), QList{PhoneOutgoingPhase::complete}, 10000);
+        QCOMPARE(controller.connectedDevice()->port(), port);
+        QCOMPARE(moved.offers().size(), 1);
+        QVERIFY(!controller.isWaitingForPhone());
+    }
+
     // A batch starts waiting; the user (or the phone, by declining) ends it, and the phone is asked
     // no more.
     void waitingEnds_data()

@@ -376,6 +376,7 @@ QCoro::Task<> NearbyPairing::scan()
         qCDebug(lcPairing).noquote() << u"nearby scan failed: "_s + *failure;
     } else {
         _devices.replace(phones);
+        _pairing._phonesAnnounced(phones);
         QStringList ids;
         for (const NearbyDevice &phone : phones) {
             ids.append(phone.deviceId());

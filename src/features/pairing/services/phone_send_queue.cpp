@@ -674,6 +674,30 @@ void PhoneSendQueue::phoneHeard()
     }
 }
 
+void PhoneSendQueue::phonesAnnounced(const QList<NearbyDevice> &phones)
+{
+    if (_waitingForPhone && !_phoneSending && !_disposed && _pairing._connectedDevice) {
+        runDetached(confirmAnnounced(phones), lcTransfer(), "asking an announced phone");
+    }
+}
+
+QCoro::Task<> PhoneSendQueue::confirmAnnounced(QList<NearbyDevice> phones)
+{
+    QPointer<PhoneSendQueue> self(this);
+    const QString pairedId = _pairing._connectedDevice->deviceId();
+    // An announce names an id that anyone may claim: only an answer as that phone at that address counts.
+    const std::optional<NearbyDevice> phone = co_await _pickReachablePhone(std::move(phones), pairedId);
+    if (!self || !phone || !_waitingForPhone || _phoneSending || _disposed || !_pairing._connectedDevice ||
+        _pairing._connectedDevice->deviceId() != pairedId) {
+        co_return;
+    }
+    qCDebug(lcTransfer).noquote()
+        << u"the phone announced itself at %1:%2"_s.arg(phone->ip()).arg(phone->port());
+    // Storing the endpoint tells the waiting batch that the phone is back.
+    co_await _pairing._rememberPhoneEndpoint(phone->ip(), phone->port(), phone->deviceId(), phone->name(),
+                                             phone->platform());
+}
+
 void PhoneSendQueue::stopWaiting()
 {
     if (!_autoBatch && !_waitingForPhone) {

@@ -90,6 +90,9 @@ public:
     // The paired phone was heard from as itself (it answered, or it spoke to this computer): a waiting
     // batch goes on now.
     void phoneHeard();
+    // Phones that announced themselves to a scan: when the paired one is among them and answers at
+    // the address it announced, it is stored there and a waiting batch goes on.
+    void phonesAnnounced(const QList<NearbyDevice> &phones);
     // Whether a failure text is one that the phone's return would cure.
     static bool curedByPhoneReturn(const QString &error);
 
@@ -130,6 +133,7 @@ private:
     void scheduleCheck(quint64 watch);
     QCoro::Task<> checkForPhone(quint64 watch);
     QCoro::Task<> goOnAfterWaiting();
+    QCoro::Task<> confirmAnnounced(QList<NearbyDevice> phones);
     // Ends a batch that waited: the state file goes, and the text (when given) is notified.
     void endBatch(const std::optional<QString> &notice);
     void persistWaiting();
