@@ -81,9 +81,6 @@ KestrelinkApp::~KestrelinkApp()
 void KestrelinkApp::finishRunningTasks()
 {
     dispose();
-    // Requests that disposing aborted (an update check's, say) hand their end to the loop's next
-    // turn; without that turn the operations waiting on them would never finish.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (_pairingController->tasksInFlight() == 0) {
         return;
     }
