@@ -283,6 +283,29 @@ private Q_SLOTS:
                  qPrintable(QString::number(clock.elapsed())));
     }
 
+    // The application disposes the updater and ends without another turn of the event loop: a
+    // check that waits for the feed's answer must end right there, or its frames are left behind.
+    void disposeEndsAWaitingCheckAtOnce()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        auto environment = this->environment();
+        environment.feedUrl = QUrl(u"https://127.0.0.1:%1/kestrelink.json"_s.arg(silent.serverPort()));
+        environment.feedHeadLimit = 30s;
+        DesktopUpdater updater(environment);
+        bool ended = false;
+        auto watch = [&]() -> QCoro::Task<> {
+            co_await updater.check(false);
+            ended = true;
+        };
+        runDetached(watch(), lcUpdates(), "check");
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), kWait);
+        QTest::qWait(50);
+        QVERIFY(!ended);
+        updater.dispose();
+        QVERIFY(ended);
+    }
+
     // ---- downloading -----------------------------------------------------------------------------
 
     void downloads_data()
@@ -452,12 +475,10 @@ private Q_SLOTS:
         };
         runDetached(watch(), lcUpdates(), "download");
         QTRY_VERIFY_WITH_TIMEOUT(updater->downloadedBytes() > 0, kWait);
-        QElapsedTimer clock;
-        clock.start();
         updater->dispose();
-        // The body would take seconds more; the dropped request ends the download at once.
-        QTRY_VERIFY_WITH_TIMEOUT(finished, kWait);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // The body would take seconds more; the dropped request ends the download at once, without
+        // another turn of the loop (the application may be ending).
+        QVERIFY(finished);
         QCOMPARE(updater->phase(), UpdatePhase::downloading); // nothing is reported any more
         await(updater->check(true));
         QCOMPARE(updater->phase(), UpdatePhase::downloading);

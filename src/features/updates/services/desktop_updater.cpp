@@ -6,8 +6,6 @@
 #include "core/utils/qml_singleton.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
 #include <stdexcept>
 
 #ifndef KESTRELINK_VERSION
@@ -78,6 +77,58 @@ int httpStatus(QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// Wakes a coroutine that waits on a reply when its head changes, more of its body arrives or it
+// ends, or when the time is up.
+// It resumes the coroutine straight from the reply's signal, as QCoro's own reply awaiters do: a
+// reply aborted while the application ends (the loop will not turn again) still lets the waiting
+// operation run to its end and free its frame.
+class ReplyWake {
+public:
+    explicit ReplyWake(QNetworkReply *reply)
+    {
+        _timer.setSingleShot(true);
+        const auto wake = [this] {
+            resume();
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &_timer, wake);
+        QObject::connect(reply, &QNetworkReply::readyRead, &_timer, wake);
+        QObject::connect(reply, &QNetworkReply::finished, &_timer, wake);
+        QObject::connect(reply, &QObject::destroyed, &_timer, wake);
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, wake);
+    }
+
+    struct Awaiter {
+        ReplyWake &wake;
+        std::chrono::milliseconds timeout;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            wake._waiting = handle;
+            if (timeout >= std::chrono::milliseconds::zero()) {
+                wake._timer.start(timeout);
+            }
+        }
+        void await_resume() const noexcept {}
+    };
+
+    // Resumes at the next change of the reply, or after `timeout` (a negative one: no limit).
+    Awaiter next(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
+
+private:
+    // Nothing of this object is touched after the resumed coroutine returns: it may have ended and
+    // taken this object with its frame.
+    void resume()
+    {
+        _timer.stop();
+        if (auto handle = std::exchange(_waiting, {})) {
+            handle.resume();
+        }
+    }
+
+    QTimer _timer;
+    std::coroutine_handle<> _waiting;
+};
+
 // Waits until the final response head has arrived (not that of a redirect being followed) or the
 // reply has ended; throws when neither happens within `limit`, or when the reply is gone.
 QCoro::Task<> waitForHead(const OwnedReply &reply, std::chrono::milliseconds limit)
@@ -90,13 +141,11 @@ QCoro::Task<> waitForHead(const OwnedReply &reply, std::chrono::milliseconds lim
         return status.isValid() && (status.toInt() < 300 || status.toInt() > 399);
     };
     const QDeadlineTimer deadline(limit);
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &wake, [&wake] { wake.start(0); });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
-    while (!arrived() && !deadline.hasExpired()) {
-        wake.start(std::chrono::milliseconds(deadline.remainingTime()));
-        co_await qCoro(wake).waitForTimeout();
+    if (!arrived()) {
+        ReplyWake wake(reply.get());
+        while (!arrived() && !deadline.hasExpired()) {
+            co_await wake.next(std::chrono::milliseconds(deadline.remainingTime()));
+        }
     }
     if (!reply) {
         throw UpdateFailure(u"the request was dropped"_s);
@@ -122,7 +171,8 @@ void checkAnswer(QNetworkReply *reply, const QString &failure)
 QCoro::Task<> waitForBody(const OwnedReply &reply)
 {
     if (reply && reply->bytesAvailable() == 0 && !reply->isFinished()) {
-        co_await qCoro(reply.get()).waitForReadyRead(std::chrono::milliseconds{-1});
+        ReplyWake wake(reply.get());
+        co_await wake.next(std::chrono::milliseconds{-1});
     }
 }
 
