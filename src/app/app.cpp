@@ -133,7 +133,7 @@ void KestrelinkApp::raiseWindow()
     if (!shown) {
         return;
     }
-    qCDebug(lcApp) << "asked to raise the window";
+    qCInfo(lcApp) << "asked to raise the window";
     if (shown->windowStates().testFlag(Qt::WindowMinimized)) {
         shown->showNormal();
     } else {

@@ -2,8 +2,8 @@
 # Starts the real application twice on one private session bus: the second start asks the first to
 # raise its window and exits 0 within a second; the first hears it and is still the only one
 # listening on the API port.
+#   second_start_raises_first.sh APP [ARG...]    the command that starts the app (a menu entry's Exec)
 set -eu
-app=$1
 home=$(mktemp -d "${TMPDIR:-/tmp}/kestrelink-home.XXXXXX")
 first=""
 cleanup() {
@@ -12,9 +12,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen
-export QT_LOGGING_RULES="kestrelink.app.debug=true"
+export QT_LOGGING_RULES="kestrelink.app.info=true"
 identity="$XDG_DATA_HOME/Kestrelink/device_identity.json"
-"$app" > "$home/first.log" 2>&1 &
+"$@" > "$home/first.log" 2>&1 &
 first=$!
 # 5656 in hex, as /proc/net/tcp lists local ports; state 0A is LISTEN.
 listeners() { awk 'NR > 1 && $4 == "0A" && $2 ~ /:1618$/' /proc/net/tcp /proc/net/tcp6 | wc -l; }
@@ -29,7 +29,7 @@ done
 
 started=$(date +%s%N)
 status=0
-timeout 5 "$app" > "$home/second.log" 2>&1 || status=$?
+timeout 5 "$@" > "$home/second.log" 2>&1 || status=$?
 took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 echo "second start exited with $status after $took_ms ms"
 [ "$status" -eq 0 ] || { cat "$home/second.log"; exit 1; }
