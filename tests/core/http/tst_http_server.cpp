@@ -1,4 +1,5 @@
 // The HTTP server's own behaviour over loopback: framing, keep-alive, bad and slow clients.
+#include "core/http/http_request_parser.h"
 #include "core/http/http_server.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
@@ -135,6 +136,49 @@ private Q_SLOTS:
         QCOMPARE(response->status, 200);
         QCOMPARE(QByteArray::fromStdString(response->json()["body"].get<std::string>()), body);
         QVERIFY(response->json()["complete"].get<bool>());
+    }
+
+    // However a client's writes split a request, the parser reads the same request: down to a byte
+    // at a time, and a split just after a chunked body's last chunk size.
+    void parserTakesARequestInAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("content-length") << request("POST", "/a", "hello") << QByteArray("hello");
+        QTest::newRow("chunked") << QByteArray(
+                                        "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "5\r\nhello\r\n7\r\n, world\r\n0\r\n\r\n")
+                                 << QByteArray("hello, world");
+        QTest::newRow("chunked, empty")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+            << QByteArray();
+        QTest::newRow("chunked, empty, with a trailer")
+            << QByteArray(
+                   "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: 1\r\n\r\n")
+            << QByteArray();
+        QTest::newRow("chunked with a trailer")
+            << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n")
+            << QByteArray("hello");
+    }
+    void parserTakesARequestInAnyPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, body);
+        for (const qsizetype piece : {1, 2, 3, 7, 4096}) {
+            HttpRequestParser parser;
+            QByteArray pending;
+            QByteArray taken;
+            HttpRequestParser::State state = HttpRequestParser::State::header;
+            for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
+                pending += bytes.mid(offset, piece);
+                state = parser.feed(pending);
+                taken += parser.takeBody();
+            }
+            QVERIFY2(state == HttpRequestParser::State::done, qPrintable(u"pieces of %1"_s.arg(piece)));
+            QCOMPARE(taken, body);
+            QVERIFY(pending.isEmpty());
+        }
     }
 
     void queryIsNotPartOfPath()
