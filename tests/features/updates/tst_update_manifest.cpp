@@ -1,6 +1,7 @@
 // The update feed's records: the JSON type rules of the feed and its asset entries, the placeholder
 // tests of an asset, and the name an installer is saved under.
 #include "features/updates/models/update_manifest.h"
+#include "features/updates/services/update_download_folder.h"
 
 #include <QTest>
 
@@ -128,6 +129,29 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         const UpdateAsset asset(u"https://cdn.example/dl/k.deb?x=1"_s, fileName, 0, {});
         QTEST(asset.localFileName(), "expected");
+    }
+
+    // The installer lands in the download folder under its own name, whatever that name looks like
+    // to Qt (a name starting with ':' is a resource path to QDir).
+    void installerIsSavedInTheFolder_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << u"https://cdn.example/k.deb"_s << QString() << u"k.deb"_s;
+        QTest::newRow("a colon first") << u"https://cdn.example/k.deb"_s << u":k.deb"_s << u":k.deb"_s;
+        QTest::newRow("a colon first, from the URL")
+            << u"huk/:mandatory#deb"_s << QString() << u":mandatory"_s;
+        QTest::newRow("a tilde first") << u"https://cdn.example/k.deb"_s << u"~k.deb"_s << u"~k.deb"_s;
+    }
+    void installerIsSavedInTheFolder()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        const QString folder = u"/tmp/kestrelink-updates"_s;
+        QCOMPARE(UpdateDownloadFolder(folder).filePathFor(UpdateAsset(url, fileName, 0, {})),
+                 folder + u'/' + expected);
     }
 };
 

@@ -72,7 +72,9 @@ QString UpdateDownloadFolder::filePathFor(const UpdateAsset &asset) const
     if (name.isEmpty()) {
         throw IoError(u"The installer has no file name"_s);
     }
-    return QDir(_path).filePath(name);
+    // Joined by hand: QDir::filePath takes a name that starts with ':' for a resource path and
+    // answers the name alone, outside the folder.
+    return QDir::cleanPath(_path) + u'/' + name;
 }
 
 } // namespace kestrelink
