@@ -1,0 +1,99 @@
+// Fuzzes the readers of the state files and of the update feed with any bytes such a file may hold
+// (a damaged disk, another program, an edited file, an answer from the network). The first byte
+// chooses the reader. Checks, besides crashes and leaks: a record that is accepted writes itself back
+// as JSON that reads back to an equal record, with the same keys in the same order; an accepted
+// feed's installers are saved directly in the download folder, under a name that is neither "." nor
+// "..".
+#include "core/utils/io_error.h"
+#include "core/utils/json_file.h"
+#include "features/connection/models/connection_settings.h"
+#include "features/pairing/models/connected_device.h"
+#include "features/settings/models/app_settings.h"
+#include "features/updates/models/update_manifest.h"
+#include "features/updates/services/update_download_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using kestrelink::Json;
+
+namespace {
+
+void require(bool holds, const char *what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+template <typename Record> void roundTrip(const Json &json)
+{
+    const std::optional<Record> record = Record::fromJson(json);
+    if (!record) {
+        return;
+    }
+    const Json written = record->toJson();
+    const std::optional<Record> again = Record::fromJson(written);
+    require(again.has_value(), "a record's own JSON is refused");
+    require(*again == *record, "a record's own JSON reads back as another record");
+    require(again->toJson().dump() == written.dump(), "a record's JSON changes when written again");
+}
+
+void feed(const Json &json)
+{
+    const std::optional<kestrelink::UpdateManifest> manifest = kestrelink::UpdateManifest::fromJson(json);
+    if (!manifest) {
+        return;
+    }
+    const QString folder = QStringLiteral("/tmp/kestrelink-fuzz/kestrelink-updates");
+    for (const kestrelink::UpdateAsset *asset :
+         {&manifest->windows(), &manifest->macos(), &manifest->linux()}) {
+        QString path;
+        try {
+            path = kestrelink::UpdateDownloadFolder(folder).filePathFor(*asset);
+        } catch (const kestrelink::IoError &) {
+            continue; // no file name at all: the download is refused
+        }
+        const QFileInfo file(path);
+        require(QDir::cleanPath(file.absolutePath()) == folder,
+                "an installer is saved outside the download folder");
+        require(file.fileName() != QStringLiteral(".") && file.fileName() != QStringLiteral(".."),
+                "an installer is saved as . or ..");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::uint8_t reader = data[0] % 4;
+    const Json json = Json::parse(data + 1, data + size, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        return 0;
+    }
+    switch (reader) {
+    case 0:
+        roundTrip<kestrelink::ConnectionSettings>(json);
+        break;
+    case 1:
+        roundTrip<kestrelink::AppSettings>(json);
+        break;
+    case 2:
+        roundTrip<kestrelink::ConnectedDevice>(json);
+        break;
+    default:
+        feed(json);
+        break;
+    }
+    return 0;
+}
