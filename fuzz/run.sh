@@ -23,7 +23,7 @@ for name in "${harnesses[@]}"; do
   echo "== $name: $seconds s"
   tests/support/sandbox isolated build/fuzz/fuzz/"${name}_fuzz" -max_total_time="$seconds" \
     -max_len=32768 -rss_limit_mb=1024 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work" 2>&1 | grep -E "^#[0-9]+ +(DONE|INITED)|^stat::|ERROR|invariant|SUMMARY|Test unit written" || true
+    -artifact_prefix="$findings/" "$work" 2>&1 | grep -E "^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::|ERROR|invariant|SUMMARY|Test unit written" || true
   if compgen -G "$findings/*" >/dev/null; then
     echo "fuzz: $name found a fault; the input is in $findings/" >&2
     exit 1
