@@ -1,7 +1,7 @@
 // Fuzzes the readers of the state files and of the update feed with any bytes such a file may hold
 // (a damaged disk, another program, an edited file, an answer from the network). The first byte
-// chooses the reader. Checks, besides crashes and leaks: a record that is accepted writes itself back
-// as JSON that reads back to an equal record, with the same keys in the same order; an accepted
+// chooses the reader. Checks, besides crashes and leaks: a record that is accepted writes itself as
+// JSON that reads back to a record that writes the same JSON, keys in the same order; an accepted
 // feed's installers are saved directly in the download folder, under a name that is neither "." nor
 // "..".
 #include "core/utils/io_error.h"
@@ -33,6 +33,8 @@ void require(bool holds, const char *what)
     }
 }
 
+// Compared as written JSON rather than as records: a record may hold what it never writes (a clear
+// FTP password left by an older version is read once, to move it into the keychain).
 template <typename Record> void roundTrip(const Json &json)
 {
     const std::optional<Record> record = Record::fromJson(json);
@@ -42,8 +44,7 @@ template <typename Record> void roundTrip(const Json &json)
     const Json written = record->toJson();
     const std::optional<Record> again = Record::fromJson(written);
     require(again.has_value(), "a record's own JSON is refused");
-    require(*again == *record, "a record's own JSON reads back as another record");
-    require(again->toJson().dump() == written.dump(), "a record's JSON changes when written again");
+    require(again->toJson().dump() == written.dump(), "a record's own JSON reads back as another record");
 }
 
 void feed(const Json &json)
