@@ -6,26 +6,14 @@
 // - a failed parser stays failed, and a finished one takes nothing more;
 // - a body framed by Content-Length never yields more bytes than that length.
 #include "core/http/http_request_parser.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using kestrelink::HttpRequestParser;
-
-namespace {
-
-void require(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using kestrelink::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

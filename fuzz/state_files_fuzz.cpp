@@ -11,27 +11,19 @@
 #include "features/settings/models/app_settings.h"
 #include "features/updates/models/update_manifest.h"
 #include "features/updates/services/update_download_folder.h"
+#include "fuzz_support.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 using kestrelink::Json;
+using kestrelink::fuzz::require;
 
 namespace {
-
-void require(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // Compared as written JSON rather than as records: a record may hold what it never writes (a clear
 // FTP password left by an older version is read once, to move it into the keychain).

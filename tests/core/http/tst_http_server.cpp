@@ -142,13 +142,7 @@ private Q_SLOTS:
     // at a time, and a split just after a chunked body's last chunk size.
     void parserTakesARequestInAnyPieces_data()
     {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("content-length") << request("POST", "/a", "hello") << QByteArray("hello");
-        QTest::newRow("chunked") << QByteArray(
-                                        "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                        "5\r\nhello\r\n7\r\n, world\r\n0\r\n\r\n")
-                                 << QByteArray("hello, world");
+        framing_data();
         QTest::newRow("chunked, empty")
             << QByteArray("POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
             << QByteArray();
