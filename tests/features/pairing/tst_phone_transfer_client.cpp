@@ -83,6 +83,8 @@ private Q_SLOTS:
             << false << qint64(0) << u"transfer_in_progress"_s;
         QTest::newRow("failure without a reason")
             << ok(R"({"success":false})") << QString() << false << qint64(0) << u"offer_failed"_s;
+        QTest::newRow("a blank reason")
+            << ok(R"({"success":false,"error":" "})") << QString() << false << qint64(0) << u"offer_failed"_s;
         QTest::newRow("success without an id") << ok(R"({"success":true,"transferId":"  "})") << QString()
                                                << false << qint64(0) << u"offer_failed"_s;
         QTest::newRow("success as text") << ok(R"({"success":"true","transferId":"t"})") << QString() << false
@@ -91,6 +93,9 @@ private Q_SLOTS:
             << ok("[]") << QString() << false << qint64(0) << u"invalid_json"_s;
         QTest::newRow("no body at all") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
                                         << QString() << false << qint64(0) << u"not JSON"_s;
+        QTest::newRow("a number past a double")
+            << ok(R"({"success":true,"transferId":"t","receivedBytes":1e999})") << QString() << false
+            << qint64(0) << u"not JSON"_s;
         QTest::newRow("id of the wrong type") << ok(R"({"success":true,"transferId":5})") << QString()
                                               << false << qint64(0) << u"is not a text"_s;
         QTest::newRow("bytes of the wrong type")
@@ -230,6 +235,8 @@ private Q_SLOTS:
         QTest::newRow("the phone's reason")
             << FakePhone::answer(409, R"({"success":false,"error":"missing_partial"})")
             << u"missing_partial"_s;
+        QTest::newRow("an empty reason")
+            << FakePhone::answer(409, R"({"success":false,"error":""})") << u"upload_failed"_s;
         QTest::newRow("no body") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << u"upload_failed"_s;
         QTest::newRow("not JSON") << FakePhone::answer(200, "ok") << u"upload_failed"_s;
     }

@@ -92,6 +92,13 @@ QString jsonTextOr(const Json &object, const char *key, const QString &fallback)
     return jsonfile::optionalText(object, key).value_or(fallback);
 }
 
+// The phone's error code, or `fallback` when it gives none (or a blank one): a failure always says why.
+QString errorOr(const Json &answer, const QString &fallback)
+{
+    const std::optional<QString> error = jsonfile::optionalText(answer, "error");
+    return error && !error->trimmed().isEmpty() ? *error : fallback;
+}
+
 bool isTrue(const Json &object, const char *key)
 {
     const auto it = object.find(key);
@@ -105,16 +112,6 @@ Json parseJsonObjectOrEmpty(const QString &body)
     return value.is_object() ? value : Json::object();
 }
 
-// The error text of an upload's answer, or "upload_failed"; none when the answer is a success.
-std::optional<QString> uploadFailure(const PhoneTransferClient::HttpMessage &message)
-{
-    const Json answer = parseJsonObjectOrEmpty(message.body);
-    if (message.statusCode >= 200 && message.statusCode <= 299 && isTrue(answer, "success")) {
-        return std::nullopt;
-    }
-    return jsonTextOr(answer, "error", u"upload_failed"_s);
-}
-
 // The phone stopped taking the upload before the end (it paused or cancelled on its side): its
 // answer, when one came, says why; otherwise the connection's failure does.
 [[noreturn]] void throwEarlyEnd(QTcpSocket &socket)
@@ -124,7 +121,7 @@ std::optional<QString> uploadFailure(const PhoneTransferClient::HttpMessage &mes
     std::optional<QString> reason;
     if (!early.isEmpty()) {
         try {
-            reason = uploadFailure(_parseHttp(early).message);
+            reason = _uploadFailure(_parseHttp(early).message);
         } catch (const std::exception &) {
             // Not a whole answer: the connection's own failure is the better reason.
         }
@@ -209,18 +206,24 @@ QCoro::Task<Json> PhoneTransferClient::_json(QByteArray method, QUrl url, std::o
     co_await waitFlushed(*socket, _timeouts.answerIdle);
     const HttpMessage message = co_await _readHttpMessage(*socket, _timeouts.answerIdle);
     socket->abort();
-    const QByteArray text = message.body.toUtf8();
+    co_return _answerJson(message.body);
+}
+
+Json PhoneTransferClient::_answerJson(const QString &body)
+{
+    const QByteArray text = body.toUtf8();
     Json value;
     try {
         value = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error &error) {
+    } catch (const Json::exception &error) {
+        // Not only syntax: a number past what a double holds is refused as well.
         throw PhoneTransferError(u"the phone's answer is not JSON: "_s + QString::fromUtf8(error.what()),
                                  PhoneTransferError::Kind::format);
     }
     if (!value.is_object()) {
-        co_return Json{{"success", false}, {"error", "invalid_json"}};
+        return Json{{"success", false}, {"error", "invalid_json"}};
     }
-    co_return value;
+    return value;
 }
 
 QCoro::Task<PhoneTransferOffer> PhoneTransferClient::offer(QString fileName, QString fromDeviceId,
@@ -235,6 +238,11 @@ QCoro::Task<PhoneTransferOffer> PhoneTransferClient::offer(QString fileName, QSt
     const QUrl url = phoneUrl(ip, port, u"/api/v1/transfer/offer"_s);
     std::optional<Json> payload(std::move(body));
     const Json answer = co_await _json(QByteArrayLiteral("POST"), url, std::move(payload));
+    co_return _offerFromAnswer(answer);
+}
+
+PhoneTransferOffer PhoneTransferClient::_offerFromAnswer(const Json &answer)
+{
     const QString transferId = jsonTextOr(answer, "transferId", QString()).trimmed();
     if (isTrue(answer, "success") && !transferId.isEmpty()) {
         qint64 receivedBytes = 0;
@@ -245,9 +253,9 @@ QCoro::Task<PhoneTransferOffer> PhoneTransferClient::offer(QString fileName, QSt
             }
             receivedBytes = jsonfile::truncatedInteger(*it);
         }
-        co_return PhoneTransferOffer(transferId, isTrue(answer, "accepted"), receivedBytes);
+        return PhoneTransferOffer(transferId, isTrue(answer, "accepted"), receivedBytes);
     }
-    throw PhoneTransferError(jsonTextOr(answer, "error", u"offer_failed"_s));
+    throw PhoneTransferError(errorOr(answer, u"offer_failed"_s));
 }
 
 QCoro::Task<QString> PhoneTransferClient::status(QString ip, int port, QString transferId) const
@@ -365,7 +373,7 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
     file.close();
     const HttpMessage message = co_await _readHttpMessage(*socket, _timeouts.uploadAnswerIdle);
     socket->abort();
-    if (const auto error = uploadFailure(message)) {
+    if (const auto error = _uploadFailure(message)) {
         throw PhoneTransferError(*error);
     }
 }
@@ -401,11 +409,25 @@ QCoro::Task<PhoneTransferClient::HttpMessage> _readHttpMessage(QTcpSocket &socke
         }
         co_await waiter.wait(remaining);
     }
-    PhoneTransferClient::ParsedHttp parsed = _parseHttp(collected);
+    co_return _parseAnswer(collected);
+}
+
+std::optional<QString> _uploadFailure(const PhoneTransferClient::HttpMessage &message)
+{
+    const Json answer = parseJsonObjectOrEmpty(message.body);
+    if (message.statusCode >= 200 && message.statusCode <= 299 && isTrue(answer, "success")) {
+        return std::nullopt;
+    }
+    return errorOr(answer, u"upload_failed"_s);
+}
+
+PhoneTransferClient::HttpMessage _parseAnswer(const QByteArray &bytes)
+{
+    PhoneTransferClient::ParsedHttp parsed = _parseHttp(bytes);
     while (parsed.statusCode == 100) {
         parsed = _parseHttp(parsed.rest);
     }
-    co_return parsed.message;
+    return parsed.message;
 }
 
 qsizetype _indexOfHeaderEnd(const QByteArray &bytes)

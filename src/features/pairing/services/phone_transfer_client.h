@@ -71,6 +71,10 @@ public:
     // One JSON request; the answer's JSON object whatever its status, {"success": false, "error":
     // "invalid_json"} for JSON that is not an object. Text that is not JSON throws.
     QCoro::Task<Json> _json(QByteArray method, QUrl url, std::optional<Json> body) const;
+    // The JSON rule of `_json` for an answer's body.
+    static Json _answerJson(const QString &body);
+    // The phone's answer to an offer: its transfer, or a PhoneTransferError with the phone's error code.
+    static PhoneTransferOffer _offerFromAnswer(const Json &answer);
     // A connected socket with no-delay set; "Invalid phone address" for an address the rule refuses.
     QCoro::Task<std::unique_ptr<QTcpSocket>> _openIpv4Socket(QString host, int port,
                                                              std::chrono::milliseconds connectTimeout) const;
@@ -103,6 +107,10 @@ private:
 QCoro::Task<PhoneTransferClient::HttpMessage> _readHttpMessage(QTcpSocket &socket,
                                                                std::chrono::milliseconds idleTimeout);
 PhoneTransferClient::ParsedHttp _parseHttp(const QByteArray &bytes);
+// The final answer in what was read: interim "100 Continue" answers skipped.
+PhoneTransferClient::HttpMessage _parseAnswer(const QByteArray &bytes);
+// The error text of an upload's answer, or "upload_failed"; none when the answer is a success.
+std::optional<QString> _uploadFailure(const PhoneTransferClient::HttpMessage &message);
 // The index of the first CR LF CR LF, or -1.
 qsizetype _indexOfHeaderEnd(const QByteArray &bytes);
 
