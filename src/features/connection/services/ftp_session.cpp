@@ -22,35 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
-
 // A wait that nothing but an event ends: the loops around it look again after each wake.
 constexpr std::chrono::hours kUntilWoken{1};
-
-// True when the normalised absolute `path` is `root` or lies below it, component by component.
-bool isAtOrBelow(const QString &path, const QString &root)
-{
-    const QStringList pathParts = path.split(u'/', Qt::SkipEmptyParts);
-    const QStringList rootParts = root.split(u'/', Qt::SkipEmptyParts);
-    if (pathParts.size() < rootParts.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < rootParts.size(); ++i) {
-        if (pathParts[i].compare(rootParts[i], kPathCase) != 0) {
-            return false;
-        }
-    }
-    return !pathParts.contains(u".."_s);
-}
-
-bool entryExists(const QFileInfo &info)
-{
-    return info.exists() || info.isSymLink();
-}
 
 // A decimal number of at most `digits` digits, nothing else.
 std::optional<int> parseNumber(const QString &text, int digits)
@@ -81,8 +54,7 @@ bool isOpen(const QAbstractSocket &socket)
 FtpSession::FtpSession(std::unique_ptr<QTcpSocket> control, QString username, QString password, QString root,
                        Timeouts timeouts)
     : _control(std::move(control)), _controlWaiter(_control.get()), _username(std::move(username)),
-      _password(std::move(password)), _root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())),
-      _realRoot(QFileInfo(_root).canonicalFilePath()), _timeouts(timeouts)
+      _password(std::move(password)), _root(root), _timeouts(timeouts)
 {
     _control->setReadBufferSize(kMaxCommandLineBytes * 4);
 }
@@ -96,7 +68,7 @@ FtpSession::~FtpSession()
 
 QCoro::Task<> FtpSession::run()
 {
-    _cwd = _root;
+    _cwd = _root.path();
     _write(u"220 Kestrelink FTP ready."_s);
     while (!_closed) {
         const qsizetype end = _input.indexOf('\n');
@@ -240,11 +212,12 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
     } else if (command == u"TYPE"_s) {
         _write(u"200 Type set."_s);
     } else if (command == u"PWD"_s || command == u"XPWD"_s) {
-        _write(u"257 \"%1\" is current directory."_s.arg(_ftpPath(_cwd)));
+        _write(u"257 \"%1\" is current directory."_s.arg(_root.ftpPath(_cwd)));
     } else if (command == u"CWD"_s || command == u"XCWD"_s || command == u"CDUP"_s) {
         if (_requireAuth()) {
-            const QString path = command == u"CDUP"_s ? QDir::cleanPath(_cwd + u"/.."_s) : _resolve(argument);
-            if (_isInsideRoot(path) && QFileInfo(path).isDir()) {
+            const QString path =
+                command == u"CDUP"_s ? QDir::cleanPath(_cwd + u"/.."_s) : _root.resolve(_cwd, argument);
+            if (_root.contains(path) && QFileInfo(path).isDir()) {
                 _cwd = path;
                 _write(u"250 Directory changed."_s);
             } else {
@@ -265,9 +238,9 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
         }
     } else if (command == u"SIZE"_s || command == u"RETR"_s) {
         if (_requireAuth()) {
-            const QString path = _resolve(argument);
+            const QString path = _root.resolve(_cwd, argument);
             const QFileInfo info(path);
-            if (!_isInsideRoot(path) || !info.isFile()) {
+            if (!_root.contains(path) || !info.isFile()) {
                 _write(u"550 File not found."_s);
             } else if (command == u"SIZE"_s) {
                 _write(u"213 %1"_s.arg(info.size()));
@@ -277,10 +250,10 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
         }
     } else if (command == u"STOR"_s) {
         if (_requireAuth()) {
-            const QString path = _resolve(argument);
+            const QString path = _root.resolve(_cwd, argument);
             if (argument.isEmpty()) {
                 _write(u"501 Missing filename."_s);
-            } else if (!_isInsideRoot(path) || QFileInfo(path).isSymLink()) {
+            } else if (!_root.contains(path) || QFileInfo(path).isSymLink()) {
                 // A link is never written through, nor replaced, wherever it points.
                 _write(u"553 Invalid path."_s);
             } else {
@@ -529,7 +502,7 @@ QByteArray FtpSession::_listing(bool detailed) const
         }
         if (detailed) {
             // A link that leads out of the root is named, never followed.
-            const bool followed = !entry.isSymLink() || _isInsideRoot(entry.absoluteFilePath());
+            const bool followed = !entry.isSymLink() || _root.contains(entry.absoluteFilePath());
             const bool folder = followed && entry.isDir();
             text += folder ? u"drwxr-xr-x"_s : u"-rw-r--r--"_s;
             text += u" 1 owner group "_s + QString::number(followed ? entry.size() : 0) + u" Jan 01 00:00 "_s;
@@ -537,46 +510,6 @@ QByteArray FtpSession::_listing(bool detailed) const
         text += entry.fileName() + u'\n';
     }
     return text.toUtf8();
-}
-
-// ---- paths ------------------------------------------------------------------------------------
-
-QString FtpSession::_resolve(const QString &argument) const
-{
-    if (argument.isEmpty()) {
-        return _cwd;
-    }
-    QString relative = argument;
-    relative.replace(u'\\', u'/');
-    QString base = _cwd;
-    if (relative.startsWith(u'/')) {
-        base = _root;
-        relative.remove(0, 1);
-    }
-    return QDir::cleanPath(QDir::isAbsolutePath(relative) ? relative : base + u'/' + relative);
-}
-
-bool FtpSession::_isInsideRoot(const QString &path) const
-{
-    if (path.contains(QChar(u'\0')) || !isAtOrBelow(path, _root) || _realRoot.isEmpty()) {
-        return false;
-    }
-    // What counts is where the path really leads: the nearest part of it that exists, with every
-    // link on the way resolved, must still be inside the root.
-    QFileInfo existing(path);
-    while (!entryExists(existing)) {
-        existing = QFileInfo(existing.absolutePath());
-    }
-    const QString real = existing.canonicalFilePath();
-    return !real.isEmpty() && isAtOrBelow(real, _realRoot);
-}
-
-QString FtpSession::_ftpPath(const QString &folder) const
-{
-    if (folder == _root) {
-        return u"/"_s;
-    }
-    return u'/' + QDir(_root).relativeFilePath(folder).replace(u'\\', u'/');
 }
 
 } // namespace kestrelink

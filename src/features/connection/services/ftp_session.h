@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http/socket_waiter.h"
+#include "features/connection/services/ftp_root.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -70,11 +71,6 @@ private:
     QCoro::Task<> _receiveFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path);
     QByteArray _listing(bool detailed) const;
 
-    // The absolute, normalised path that an argument names.
-    QString _resolve(const QString &argument) const;
-    // True when `path` is the root or below it, both by its text and by where its links really lead.
-    bool _isInsideRoot(const QString &path) const;
-    QString _ftpPath(const QString &folder) const;
     bool _requireAuth();
     void _write(const QString &reply);
 
@@ -87,9 +83,7 @@ private:
     SocketWaiter _controlWaiter;
     QString _username;
     QString _password;
-    QString _root;
-    // Where the root really is, links resolved.
-    QString _realRoot;
+    FtpRoot _root;
     Timeouts _timeouts;
     bool _loggedIn = false;
     QString _givenUser;
