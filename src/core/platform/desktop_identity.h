@@ -35,6 +35,25 @@ public:
         return {deviceId.value_or(_deviceId), deviceName.value_or(_deviceName), platform.value_or(_platform)};
     }
 
+    // An identity as stored: an id that is not empty, a name and a platform; none otherwise.
+    static std::optional<DesktopIdentity> fromJson(const Json &json)
+    {
+        if (!json.is_object()) {
+            return std::nullopt;
+        }
+        const auto text = [&json](const char *key) -> const Json * {
+            const auto it = json.find(key);
+            return it != json.end() && it->is_string() ? &*it : nullptr;
+        };
+        const Json *id = text("deviceId");
+        const Json *name = text("deviceName");
+        const Json *platform = text("platform");
+        if (!id || !name || !platform || id->get_ref<const std::string &>().empty()) {
+            return std::nullopt;
+        }
+        return DesktopIdentity(toQString(*id), toQString(*name), toQString(*platform));
+    }
+
     Json toJson() const
     {
         return Json{{"deviceId", toStd(_deviceId)},

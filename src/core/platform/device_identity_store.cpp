@@ -40,19 +40,11 @@ QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::loadOrCreate() const
 {
     const QString path = filePath();
     if (const auto json = jsonfile::readObject(path)) {
-        const auto text = [&](const char *key) -> const Json * {
-            const auto it = json->find(key);
-            return it != json->end() && it->is_string() ? &*it : nullptr;
-        };
-        const Json *id = text("deviceId");
-        const Json *name = text("deviceName");
-        const Json *platform = text("platform");
-        if (id && name && platform && !id->get_ref<const std::string &>().empty()) {
-            DesktopIdentity identity(toQString(*id), toQString(*name), toQString(*platform));
-            if (identity.platform() == DesktopIdentity::kPlatform) {
-                co_return identity;
+        if (const std::optional<DesktopIdentity> identity = DesktopIdentity::fromJson(*json)) {
+            if (identity->platform() == DesktopIdentity::kPlatform) {
+                co_return *identity;
             }
-            co_return write(identity.copyWith({}, {}, DesktopIdentity::kPlatform));
+            co_return write(identity->copyWith({}, {}, DesktopIdentity::kPlatform));
         }
     }
     const DesktopIdentity created(generateUuidV4(), defaultDisplayName());

@@ -58,7 +58,12 @@ public:
     bool isListening() const { return _server && _server->isListening(); }
     const std::optional<int> &boundPort() const { return _boundPort; }
 
-    // Routing and body reading, exposed for the route tests.
+    // Routing and body reading, exposed for the route tests. `_route` sets the operations without
+    // listening anywhere.
+    void _route(PairingHttpHandlers handlers)
+    {
+        _handlers = std::make_shared<PairingHttpHandlers>(std::move(handlers));
+    }
     QCoro::Task<HttpResponse> _handle(HttpRequest &request);
     static QCoro::Task<std::variant<Json, PairingHttpResponse>> _readJson(HttpRequest &request);
     static QCoro::Task<std::variant<PairingClientRequest, PairingHttpResponse>> _parse(HttpRequest &request,

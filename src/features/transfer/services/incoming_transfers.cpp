@@ -74,6 +74,27 @@ std::optional<IncomingTransfers::Offer> IncomingTransfers::Offer::read(const Jso
     return offer;
 }
 
+std::optional<qint64> IncomingTransfers::offsetFromHeader(const QByteArray &header, qint64 sizeBytes)
+{
+    const QString offsetText = QString::fromLatin1(header).trimmed();
+    bool offsetParsed = false;
+    qint64 offset = offsetText.toLongLong(&offsetParsed);
+    const bool allDigits =
+        !offsetText.isEmpty() &&
+        std::all_of(offsetText.cbegin(), offsetText.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!offsetParsed) {
+        // Digits too many for 64 bits are an offset past any size, not a fresh start.
+        if (allDigits) {
+            return std::nullopt;
+        }
+        offset = 0;
+    }
+    if (offset < 0 || offset > sizeBytes) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
 QCoro::Task<IncomingTransfers::OfferAnswer> IncomingTransfers::offer(Offer offer)
 {
     QPointer<IncomingTransfers> self(this);
@@ -189,23 +210,13 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     if (_incomingFile->phase() != Phase::receiving && _incomingFile->phase() != Phase::paused) {
         co_return PairingHttpResponse::error(409, "transfer_not_accepted");
     }
-    const QString offsetText = QString::fromLatin1(request.header("x-kestrelink-offset")).trimmed();
-    bool offsetParsed = false;
-    qint64 offset = offsetText.toLongLong(&offsetParsed);
-    const bool allDigits =
-        !offsetText.isEmpty() &&
-        std::all_of(offsetText.cbegin(), offsetText.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!offsetParsed) {
-        // Digits too many for 64 bits are an offset past any size, not a fresh start.
-        if (allDigits) {
-            co_return PairingHttpResponse::error(400, "invalid_offset");
-        }
-        offset = 0;
-    }
-    const qint64 sizeBytes = _incomingFile->sizeBytes();
-    if (offset < 0 || offset > sizeBytes) {
+    const std::optional<qint64> readOffset =
+        offsetFromHeader(request.header("x-kestrelink-offset"), _incomingFile->sizeBytes());
+    if (!readOffset) {
         co_return PairingHttpResponse::error(400, "invalid_offset");
     }
+    const qint64 offset = *readOffset;
+    const qint64 sizeBytes = _incomingFile->sizeBytes();
     // One upload per transfer at a time: a second one would write the same file from two places.
     if (_uploadingTransferId == transferId) {
         co_return PairingHttpResponse::error(409, "upload_in_progress");

@@ -75,6 +75,10 @@ public:
     void expand();
     QCoro::Task<> openSaveFolder();
 
+    // Where an upload starts, from its offset header: no header (or text that is not a number) starts
+    // at 0; none for an offset below 0 or past the file's size.
+    static std::optional<qint64> offsetFromHeader(const QByteArray &header, qint64 sizeBytes);
+
     // The free bytes of the file system that holds `path` (or its nearest existing parent).
     static std::optional<qint64> freeBytesAt(QString path);
 

@@ -121,6 +121,68 @@ QCoro::Task<> ReceivedFilesStore::start()
     }
 }
 
+QList<ReceivedFile> ReceivedFilesStore::readList(const QByteArray &bytes,
+                                                 const std::function<bool(const QString &)> &exists,
+                                                 const QDateTime &loadedAt)
+{
+    const Json list = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!list.is_array()) {
+        return {};
+    }
+    QList<ReceivedFile> files;
+    for (const Json &element : list) {
+        if (!element.is_object()) {
+            continue;
+        }
+        const QString savedPath = jsonfile::optionalText(element, "savedPath").value_or(QString()).trimmed();
+        const QString name = jsonfile::optionalText(element, "name").value_or(QString()).trimmed();
+        if (savedPath.isEmpty() || name.isEmpty() || !exists(savedPath)) {
+            continue;
+        }
+        const auto nonBlank = [](const std::optional<QString> &value) {
+            return value && !value->trimmed().isEmpty() ? value : std::nullopt;
+        };
+        const QString id = nonBlank(jsonfile::optionalText(element, "id")).value_or(generateUuidV4());
+        const QString typeLabel =
+            nonBlank(jsonfile::optionalText(element, "typeLabel")).value_or(typeLabelForName(name));
+        qint64 size = 0;
+        if (const auto it = element.find("sizeBytes"); it != element.end() && !it->is_null()) {
+            if (!it->is_number()) {
+                throw std::runtime_error("received files: sizeBytes is not a number");
+            }
+            size = jsonfile::truncatedInteger(*it);
+        }
+        const QString source = nonBlank(jsonfile::optionalText(element, "sourceDevice")).value_or(u"Phone"_s);
+        const auto when = jsonfile::optionalText(element, "receivedAt");
+        QDateTime receivedAt = when ? QDateTime::fromString(*when, Qt::ISODateWithMs) : QDateTime();
+        if (!receivedAt.isValid()) {
+            receivedAt = loadedAt;
+        }
+        const auto flag = [&](const char *key) {
+            const auto it = element.find(key);
+            if (it != element.end() && !it->is_null() && !it->is_boolean()) {
+                throw std::runtime_error(std::string("received files: ") + key + " is not a boolean");
+            }
+            return it != element.end() && it->is_boolean() && it->get<bool>();
+        };
+        const bool favourite = flag("isFavorite");
+        const bool isNew = flag("isNew");
+        files.append(ReceivedFile(id, name, kindForName(name), typeLabel, size, source,
+                                  receivedAt.toLocalTime(), savedPath, favourite, isNew));
+    }
+    sortNewestFirst(files);
+    return files;
+}
+
+Json ReceivedFilesStore::writeList(const QList<ReceivedFile> &files)
+{
+    Json list = Json::array();
+    for (const ReceivedFile &file : files) {
+        list.push_back(toJson(file));
+    }
+    return list;
+}
+
 QCoro::Task<> ReceivedFilesStore::load()
 {
     try {
@@ -129,56 +191,9 @@ QCoro::Task<> ReceivedFilesStore::load()
             co_return;
         }
         const QByteArray bytes = file.readAll();
-        const Json list = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (!list.is_array()) {
-            co_return;
-        }
-        const QDateTime loadedAt = QDateTime::currentDateTime();
-        QList<ReceivedFile> files;
-        for (const Json &element : list) {
-            if (!element.is_object()) {
-                continue;
-            }
-            const QString savedPath =
-                jsonfile::optionalText(element, "savedPath").value_or(QString()).trimmed();
-            const QString name = jsonfile::optionalText(element, "name").value_or(QString()).trimmed();
-            if (savedPath.isEmpty() || name.isEmpty() || !QFileInfo::exists(savedPath)) {
-                continue;
-            }
-            const auto nonBlank = [](const std::optional<QString> &value) {
-                return value && !value->trimmed().isEmpty() ? value : std::nullopt;
-            };
-            const QString id = nonBlank(jsonfile::optionalText(element, "id")).value_or(generateUuidV4());
-            const QString typeLabel =
-                nonBlank(jsonfile::optionalText(element, "typeLabel")).value_or(typeLabelForName(name));
-            qint64 size = 0;
-            if (const auto it = element.find("sizeBytes"); it != element.end() && !it->is_null()) {
-                if (!it->is_number()) {
-                    throw std::runtime_error("received files: sizeBytes is not a number");
-                }
-                size = jsonfile::truncatedInteger(*it);
-            }
-            const QString source =
-                nonBlank(jsonfile::optionalText(element, "sourceDevice")).value_or(u"Phone"_s);
-            const auto when = jsonfile::optionalText(element, "receivedAt");
-            QDateTime receivedAt = when ? QDateTime::fromString(*when, Qt::ISODateWithMs) : QDateTime();
-            if (!receivedAt.isValid()) {
-                receivedAt = loadedAt;
-            }
-            const auto flag = [&](const char *key) {
-                const auto it = element.find(key);
-                if (it != element.end() && !it->is_null() && !it->is_boolean()) {
-                    throw std::runtime_error(std::string("received files: ") + key + " is not a boolean");
-                }
-                return it != element.end() && it->is_boolean() && it->get<bool>();
-            };
-            const bool favourite = flag("isFavorite");
-            const bool isNew = flag("isNew");
-            files.append(ReceivedFile(id, name, kindForName(name), typeLabel, size, source,
-                                      receivedAt.toLocalTime(), savedPath, favourite, isNew));
-        }
-        sortNewestFirst(files);
-        replace(std::move(files));
+        replace(readList(
+            bytes, [](const QString &path) { return QFileInfo::exists(path); },
+            QDateTime::currentDateTime()));
     } catch (const std::exception &error) {
         qCDebug(lcTransfer) << "received files list not loaded:" << error.what();
     }
@@ -188,11 +203,7 @@ QCoro::Task<> ReceivedFilesStore::load()
 QCoro::Task<> ReceivedFilesStore::persist()
 {
     try {
-        Json list = Json::array();
-        for (const ReceivedFile &file : std::as_const(_files)) {
-            list.push_back(toJson(file));
-        }
-        jsonfile::write(storePath(), list, jsonfile::Layout::compact);
+        jsonfile::write(storePath(), writeList(_files), jsonfile::Layout::compact);
     } catch (const IoError &error) {
         // The list in memory stays as it is; the next change writes it again.
         qCWarning(lcTransfer).noquote() << u"received files list not written: "_s + error.message();

@@ -2,13 +2,17 @@
 
 #include "core/platform/app_support_directory.h"
 #include "core/platform/save_folder_service.h"
+#include "core/utils/json_file.h"
 #include "features/transfer/models/received_file.h"
 #include "features/transfer/models/recent_files_model.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+
+#include <functional>
 
 namespace kestrelink {
 
@@ -45,6 +49,15 @@ public:
     QCoro::Task<> remove(QString id); // the list's "delete"
     QCoro::Task<> toggleFavorite(QString id);
     QCoro::Task<> markOpened(QString id);
+
+    // The entries of a stored list, newest first: those whose file `exists`, each with its fields
+    // as stored or their defaults (a new id, the type of its name, "Phone", `loadedAt`). Nothing for
+    // bytes that are not a JSON array; throws for a field of the wrong type.
+    static QList<ReceivedFile> readList(const QByteArray &bytes,
+                                        const std::function<bool(const QString &)> &exists,
+                                        const QDateTime &loadedAt);
+    // The list as it is stored.
+    static Json writeList(const QList<ReceivedFile> &files);
 
     static ReceivedFileKind kindForName(const QString &name);
     static QString typeLabelForName(const QString &name);
