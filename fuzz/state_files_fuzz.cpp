@@ -1,14 +1,16 @@
 // Fuzzes the readers of the state files and of the update feed with any bytes such a file may hold
 // (a damaged disk, another program, an edited file, an answer from the network). The first byte
 // chooses the reader. Checks, besides crashes and leaks: a record that is accepted writes itself as
-// JSON that reads back to a record that writes the same JSON, keys in the same order; an accepted
-// feed's installers are saved directly in the download folder, under a name that is neither "." nor
-// "..".
+// JSON that reads back to a record that writes the same JSON, keys in the same order (the received
+// files list as a whole: every entry whose file exists is kept); an accepted feed's installers are
+// saved directly in the download folder, under a name that is neither "." nor "..".
+#include "core/platform/desktop_identity.h"
 #include "core/utils/io_error.h"
 #include "core/utils/json_file.h"
 #include "features/connection/models/connection_settings.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/settings/models/app_settings.h"
+#include "features/transfer/services/received_files_store.h"
 #include "features/updates/models/update_manifest.h"
 #include "features/updates/services/update_download_folder.h"
 #include "fuzz_support.h"
@@ -37,6 +39,40 @@ template <typename Record> void roundTrip(const Json &json)
     const std::optional<Record> again = Record::fromJson(written);
     require(again.has_value(), "a record's own JSON is refused");
     require(again->toJson().dump() == written.dump(), "a record's own JSON reads back as another record");
+}
+
+void receivedFiles(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const auto exists = [](const QString &) {
+        return true;
+    };
+    const QDateTime loadedAt(QDate(2026, 12, 16), QTime(12, 0));
+    QList<kestrelink::ReceivedFile> files;
+    try {
+        files = kestrelink::ReceivedFilesStore::readList(bytes, exists, loadedAt);
+    } catch (const std::exception &) {
+        return; // a field of the wrong type: the list is not loaded
+    }
+    const Json list = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    qsizetype listed = 0;
+    for (const Json &element : list.is_array() ? list : Json::array()) {
+        const auto text = [&element](const char *key) {
+            const auto it = element.find(key);
+            return it != element.end() && it->is_string() && !kestrelink::toQString(*it).trimmed().isEmpty();
+        };
+        listed += element.is_object() && text("name") && text("savedPath") ? 1 : 0;
+    }
+    require(files.size() == listed, "an entry whose file exists is dropped");
+    for (const kestrelink::ReceivedFile &file : files) {
+        require(!file.id().trimmed().isEmpty() && !file.name().isEmpty() && file.receivedAt().isValid(),
+                "an entry is listed without an id, a name or a time");
+    }
+    const Json written = kestrelink::ReceivedFilesStore::writeList(files);
+    const QByteArray writtenBytes = QByteArray::fromStdString(written.dump());
+    const Json again = kestrelink::ReceivedFilesStore::writeList(
+        kestrelink::ReceivedFilesStore::readList(writtenBytes, exists, loadedAt));
+    require(again.dump() == written.dump(), "the received files list reads back as another list");
 }
 
 void feed(const Json &json)
@@ -69,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::uint8_t reader = data[0] % 4;
+    const std::uint8_t reader = data[0] % 6;
+    if (reader == 5) {
+        receivedFiles(data + 1, size - 1);
+        return 0;
+    }
     const Json json = Json::parse(data + 1, data + size, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
         return 0;
@@ -83,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     case 2:
         roundTrip<kestrelink::ConnectedDevice>(json);
+        break;
+    case 4:
+        roundTrip<kestrelink::DesktopIdentity>(json);
         break;
     default:
         feed(json);
