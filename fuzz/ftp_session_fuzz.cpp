@@ -1,0 +1,125 @@
+// Fuzzes an FTP control connection as a client on the LAN drives it: the input is everything the
+// client sends (logins, commands, long lines, lines without an end) before it closes its side; the
+// session answers over a socket pair until it ends. Data connections get a few milliseconds to open.
+// The root holds folders, a file, and links that lead out of it; a folder beside it holds what must
+// never be reached.
+// Checks, besides crashes, leaks and hangs (libFuzzer's time-out):
+// - the session ends once the client has closed;
+// - nothing outside the root is created, changed or removed;
+// - every reply line starts with a three-digit code (or is a feature line of FEAT).
+#include "features/connection/services/ftp_session.h"
+#include "fuzz_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using kestrelink::FtpSession;
+using kestrelink::fuzz::require;
+
+namespace {
+
+QString g_base;
+
+QString outsideState()
+{
+    QStringList entries;
+    QDirIterator it(g_base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.startsWith(g_base + QStringLiteral("/root/")) || path == g_base + QStringLiteral("/root")) {
+            continue;
+        }
+        const QFileInfo info = it.fileInfo();
+        entries << path + u' ' + QString::number(info.size()) + u' ' +
+                       QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries.join(u'\n');
+}
+
+void makeTree()
+{
+    g_base = QDir::tempPath() + QStringLiteral("/kestrelink-ftp-session-") + QString::number(::getpid());
+    QDir().mkpath(g_base + QStringLiteral("/root/a/b"));
+    QDir().mkpath(g_base + QStringLiteral("/outside/deep"));
+    for (const char *file : {"/root/a/f.txt", "/outside/secret.txt"}) {
+        QFile f(g_base + QString::fromLatin1(file));
+        require(f.open(QIODevice::WriteOnly) && f.write("kestrelink\n") == 11, "the fixture is written");
+    }
+    QFile::link(g_base + QStringLiteral("/outside"), g_base + QStringLiteral("/root/a/out"));
+    QFile::link(QStringLiteral("../../outside/secret.txt"), g_base + QStringLiteral("/root/a/secret"));
+    QFile::link(QStringLiteral("/nonexistent/kestrelink"), g_base + QStringLiteral("/root/gone"));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication application(*argc, *argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrelink.*=false\nqt.*=false"));
+    makeTree();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const QString outsideBefore = outsideState();
+
+    int fds[2];
+    require(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0, "a socket pair");
+    // The client's whole side is sent at once, then its sending half closed.
+    for (std::size_t sent = 0; sent < size;) {
+        const ssize_t n = ::write(fds[1], data + sent, size - sent);
+        require(n > 0, "the client's bytes are sent");
+        sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fds[1], SHUT_WR);
+
+    QByteArray replies;
+    QTcpSocket client;
+    require(client.setSocketDescriptor(fds[1]), "the client's socket");
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { replies += client.readAll(); });
+
+    auto control = std::make_unique<QTcpSocket>();
+    require(control->setSocketDescriptor(fds[0]), "the session's socket");
+    FtpSession::Timeouts timeouts;
+    timeouts.data = std::chrono::milliseconds(5);
+    timeouts.failedLogin = std::chrono::milliseconds(0);
+    bool ended = false;
+    {
+        FtpSession session(std::move(control), QStringLiteral("kestrelink"), QStringLiteral("fuzz-secret"),
+                           g_base + QStringLiteral("/root"), timeouts);
+        [](FtpSession &s, bool &done) -> QCoro::Task<> {
+            co_await s.run();
+            done = true;
+        }(session, ended);
+        for (int turn = 0; turn < 100000 && !ended; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        require(ended, "the session did not end after the client closed");
+    }
+    client.waitForReadyRead(0);
+    replies += client.readAll();
+
+    static const QRegularExpression replyLine(QStringLiteral("^([0-9]{3}[ -]| )"));
+    for (const QByteArray &line : replies.split('\n')) {
+        const QString text = QString::fromUtf8(line).chopped(line.endsWith('\r') ? 1 : 0);
+        if (!text.isEmpty()) {
+            require(replyLine.match(text).hasMatch(), "a reply line without a code");
+        }
+    }
+    require(outsideState() == outsideBefore, "something outside the root changed");
+    return 0;
+}
