@@ -3,7 +3,8 @@
 // JSON rule of the requests and what the offer and the upload make of the answer. The first byte
 // chooses the reading: a request's answer, or an upload's (the answer that ends the upload, or one
 // that arrived early).
-// Checks, besides crashes and leaks (a refused answer throws the client's own errors, nothing else):
+// Checks, besides crashes and leaks (a refused answer throws the client's own errors or the field
+// reader's, never the JSON library's):
 // - a body is never longer than the bytes that followed the header;
 // - an accepted offer has a transfer id;
 // - a refused offer or a failed upload always says why.
@@ -75,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const PhoneTransferError &error) {
         require(error.kind() == PhoneTransferError::Kind::format || !error.message().isEmpty(),
                 "a refused answer does not say why");
+    } catch (const Json::exception &) {
+        require(false, "the JSON library's own error came out of the client");
+    } catch (const std::runtime_error &error) {
+        // a field of the wrong type ("field transferId is not a text")
+        require(*error.what() != '\0', "a refused answer does not say why");
     }
     return 0;
 }
