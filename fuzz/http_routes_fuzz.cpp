@@ -196,11 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     request.body = &body;
 
     static PairingHttpServer server;
-    static const bool routed = [] {
+    [[maybe_unused]] static const bool routed = [] {
         server._route(handlers());
         return true;
     }();
-    require(routed, "the routes are set");
 
     std::optional<HttpResponse> answer;
     [](PairingHttpServer &s, HttpRequest &r, std::optional<HttpResponse> &out) -> QCoro::Task<> {
