@@ -112,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     client.waitForReadyRead(0);
     replies += client.readAll();
+    // Objects the session handed to deleteLater (its listeners, data sockets) go now: no event loop
+    // runs between inputs to delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     static const QRegularExpression replyLine(QStringLiteral("^([0-9]{3}[ -]| )"));
     for (const QByteArray &line : replies.split('\n')) {
