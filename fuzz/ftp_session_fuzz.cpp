@@ -31,19 +31,24 @@ namespace {
 
 QString g_base;
 
+// What lies beside the root: the base folder's own entries, and everything in the outside folder.
 QString outsideState()
 {
     QStringList entries;
-    QDirIterator it(g_base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.startsWith(g_base + QStringLiteral("/root/")) || path == g_base + QStringLiteral("/root")) {
-            continue;
-        }
-        const QFileInfo info = it.fileInfo();
-        entries << path + u' ' + QString::number(info.size()) + u' ' +
+    const auto add = [&entries](const QFileInfo &info) {
+        entries << info.absoluteFilePath() + u' ' + QString::number(info.size()) + u' ' +
                        QString::number(info.lastModified().toMSecsSinceEpoch());
+    };
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo &info : QDir(g_base).entryInfoList(filters)) {
+        if (info.fileName() != QStringLiteral("root")) {
+            add(info);
+        }
+    }
+    QDirIterator it(g_base + QStringLiteral("/outside"), filters, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        add(it.fileInfo());
     }
     entries.sort();
     return entries.join(u'\n');
