@@ -81,9 +81,10 @@ bool isSafeName(const QString &name)
     return true;
 }
 
-QCoro::Task<PairingHttpResponse> accepted()
+// An operation's answer, handed back at once.
+QCoro::Task<PairingHttpResponse> answered(PairingHttpResponse response = {200, Json{{"success", true}}})
 {
-    co_return PairingHttpResponse{200, Json{{"success", true}}};
+    co_return response;
 }
 
 PairingHttpHandlers handlers()
@@ -98,22 +99,22 @@ PairingHttpHandlers handlers()
                 "a pairing request without the phone's id, name or platform reached its operation");
         require((request.token && !request.token->isEmpty()) || (request.code && !request.code->isEmpty()),
                 "a pairing request without its secret reached its operation");
-        return accepted();
+        return answered();
     };
     const auto body = [](Json json) -> QCoro::Task<PairingHttpResponse> {
         requireOrderedObject(json);
-        return accepted();
+        return answered();
     };
     const auto bodyAndClient = [](Json json, QString) -> QCoro::Task<PairingHttpResponse> {
         requireOrderedObject(json);
-        return accepted();
+        return answered();
     };
     h.unpair = bodyAndClient;
     h.inviteAccept = body;
     h.inviteReject = body;
     h.incomingPairRequest = bodyAndClient;
     const auto id = [](QString) {
-        return accepted();
+        return answered();
     };
     h.pairRequestStatus = id;
     h.transferCancel = id;
@@ -124,23 +125,20 @@ PairingHttpHandlers handlers()
         requireOrderedObject(json);
         const std::optional<IncomingTransfers::Offer> offer = IncomingTransfers::Offer::read(json, client);
         if (!offer) {
-            return []() -> QCoro::Task<PairingHttpResponse> {
-                co_return PairingHttpResponse::error(400, "invalid_offer");
-            }();
+            return answered(PairingHttpResponse::error(400, "invalid_offer"));
         }
         require(isSafeName(offer->fileName), "an offer's file name is unsafe");
         require(offer->sizeBytes > 0, "an offer without a size was accepted");
         const QString folder = QStringLiteral("/tmp/kestrelink-fuzz/received");
-        for (const QString &name :
-             {ReceivedFileWriter::fitName(offer->fileName),
-              ReceivedFileWriter::numberedName(ReceivedFileWriter::fitName(offer->fileName), 7)}) {
+        const QString fitted = ReceivedFileWriter::fitName(offer->fileName);
+        for (const QString &name : {fitted, ReceivedFileWriter::numberedName(fitted, 7)}) {
             require(isSafeName(name), "a received file is saved under an unsafe name");
             require(name.toUtf8().size() <= ReceivedFileWriter::kMaxNameBytes,
                     "a received file's name is too long");
             require(QFileInfo(QDir(folder).filePath(name)).absolutePath() == folder,
                     "a received file is saved outside the save folder");
         }
-        return accepted();
+        return answered();
     };
     h.transferUpload = [](QString, HttpRequest &request) -> QCoro::Task<PairingHttpResponse> {
         for (const qint64 size : {qint64{1}, qint64{1} << 40}) {
@@ -150,7 +148,7 @@ PairingHttpHandlers handlers()
                 require(*offset >= 0 && *offset <= size, "an offset outside the file was accepted");
             }
         }
-        return accepted();
+        return answered();
     };
     return h;
 }
