@@ -1,5 +1,7 @@
 #include "lan_phone.h"
 
+#include "json_lines.h"
+
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -16,22 +18,11 @@ using kestrelink::HttpResponse;
 namespace {
 constexpr quint16 kDiscoveryPort = 5657;
 
-void printLine(const nlohmann::ordered_json &line)
-{
-    std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-}
-
 nlohmann::ordered_json parse(const QByteArray &bytes)
 {
     return nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
-std::string text(const nlohmann::ordered_json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 } // namespace
 
 LanPhone::LanPhone(Settings settings) : _settings(std::move(settings)), _inbox(_settings.inbox) {}

@@ -1,5 +1,7 @@
 #include "phone_inbox.h"
 
+#include "json_lines.h"
+
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,6 @@ using kestrelink::HttpResponse;
 
 namespace {
 
-void printLine(const nlohmann::ordered_json &line)
-{
-    std::printf("%s\n", line.dump().c_str());
-    std::fflush(stdout);
-}
-
 HttpResponse json(int status, const nlohmann::ordered_json &body)
 {
     return HttpResponse{status, "application/json", QByteArray::fromStdString(body.dump())};
@@ -29,12 +25,6 @@ HttpResponse json(int status, const nlohmann::ordered_json &body)
 HttpResponse failure(int status, const char *error)
 {
     return json(status, {{"success", false}, {"error", error}});
-}
-
-std::string text(const nlohmann::ordered_json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool unfinished(const QString &status)
