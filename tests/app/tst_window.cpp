@@ -202,18 +202,23 @@ private Q_SLOTS:
 
     void pairRequestAnsweredInTheDialog()
     {
-        QObject *dialog = findNamedInQuickTree(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s);
-        QVERIFY(dialog);
-        QSignalSpy opened(dialog, SIGNAL(opened()));
+        // The dialog is made when the first request comes.
+        QVERIFY(!findNamedInQuickTree(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s));
         await(controller()._handleIncomingPairRequest(
             Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
             u"192.168.1.30"_s));
-        QVERIFY(opened.wait(kWaitMs));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = findNamedInQuickTree(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s)),
+            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), kWaitMs);
         QCOMPARE(textOf(_window, u"pairRequestText"_s), u"Pixel 8 wants to connect to this computer."_s);
         QCOMPARE(textOf(_window, u"pairRequestDetail"_s), u"android · 192.168.1.30"_s);
         // Later notifications (the ticker) do not open it again for the same request.
+        QSignalSpy openedAgain(dialog, SIGNAL(opened()));
         QTest::qWait(1200);
-        QCOMPARE(opened.count(), 1);
+        QCOMPARE(openedAgain.count(), 0);
+        QVERIFY(dialog->property("opened").toBool());
 
         QVERIFY(click(_window, u"acceptPairButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(controller().connectedDevice().has_value(), kWaitMs);
@@ -652,8 +657,8 @@ private Q_SLOTS:
         scrollIntoView(item("checkUpdatesButton"));
         QCOMPARE(textOf(_window, u"checkUpdatesButton"_s), u"Check now"_s);
         QVERIFY(click(_window, u"checkUpdatesButton"_s));
-        QObject *dialog = dialogNamed("updateDialog");
-        QVERIFY(dialog);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = dialogNamed("updateDialog")), kSaveMs);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), kSaveMs);
         QCOMPARE(dialog->property("title").toString(), u"Update available"_s);
         QCOMPARE(textOf(_window, u"updateSummary"_s), u"Kestrelink 1.5.0 is ready. You have v1.4.2."_s);

@@ -361,6 +361,8 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(paired, "close");
         wait(300);
 
+        // The shell makes the dialog when it is first wanted.
+        QMetaObject::invokeMethod(find(window, "shell"), "showUpdateDialog");
         QObject *dialog = find(window, "updateDialog");
         auto *texts = qobject_cast<UpdateDialogModel *>(dialog->property("model").value<QObject *>());
         UpdateDialogModel::State offered;

@@ -12,14 +12,19 @@ Item {
     readonly property var incomingTexts: ScreenRules.incomingTransfer(incoming)
 
     // Whether the update dialog is showing; the start-up offer opens it only when it is not.
-    readonly property bool updateDialogOpen: updateDialog.visible
+    readonly property bool updateDialogOpen: updateDialog.item !== null && updateDialog.item.visible
 
     function showMessage(text) {
         snackBar.show(text, 4000)
     }
     function showUpdateDialog() {
-        if (!updateDialog.visible)
-            updateDialog.open()
+        updateDialog.active = true
+        if (!updateDialog.item.visible)
+            updateDialog.item.open()
+    }
+    function showPrivacy() {
+        privacyDialog.active = true
+        privacyDialog.item.open()
     }
     function _openFolderMessage() {
         showMessage("Opening the save folder will be wired to the platform next.")
@@ -37,18 +42,20 @@ Item {
                 Layout.fillHeight: true
                 selected: shell.destination
                 onSelect: (destination) => shell.destination = destination
-                onPrivacy: privacyDialog.open()
+                onPrivacy: shell.showPrivacy()
             }
+            // Each screen is loaded by its file when it is first shown, so that the window's first
+            // frame waits only for the screen it shows.
             Loader {
                 id: screen
                 objectName: "screenLoader"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                sourceComponent: shell.destination === "home" ? homeScreen
-                               : shell.destination === "receivedFiles" ? receivedFilesScreen
-                               : shell.destination === "connection" ? connectionScreen
-                               : shell.destination === "settings" ? settingsScreen
-                               : sendFilesScreen
+                source: shell.destination === "home" ? "HomeScreen.qml"
+                      : shell.destination === "receivedFiles" ? "ReceivedFilesScreen.qml"
+                      : shell.destination === "connection" ? "ConnectionScreen.qml"
+                      : shell.destination === "settings" ? "SettingsScreen.qml"
+                      : "SendFilesScreen.qml"
             }
         }
         DesktopStatusBar {
@@ -58,59 +65,31 @@ Item {
         }
     }
 
-    Component {
-        id: homeScreen
-        HomeScreen {
-            onOpenReceivedFiles: shell.destination = "receivedFiles"
-            onMessage: (text) => shell.showMessage(text)
-        }
-    }
-    Component {
-        id: receivedFilesScreen
-        ReceivedFilesScreen {}
-    }
-    Component {
-        id: connectionScreen
-        ConnectionScreen { onMessage: (text) => shell.showMessage(text) }
-    }
-    Component {
-        id: settingsScreen
-        SettingsScreen {
-            onMessage: (text) => shell.showMessage(text)
-            onUpdateDialogWanted: shell.showUpdateDialog()
-        }
-    }
-    Component {
-        id: sendFilesScreen
-        SendFilesScreen {}
+    // What the screens ask of the frame.
+    Connections {
+        target: screen.item
+        ignoreUnknownSignals: true
+        function onOpenReceivedFiles() { shell.destination = "receivedFiles" }
+        function onMessage(text) { shell.showMessage(text) }
+        function onUpdateDialogWanted() { shell.showUpdateDialog() }
     }
 
-    // The incoming transfer covers everything, sidebar and status bar included.
+    // The incoming transfer covers everything, sidebar and status bar included; the mini card sits
+    // at the bottom of the window. Either is loaded when a transfer comes in.
     Loader {
+        id: transferOverlay
         objectName: "transferOverlay"
+        readonly property string file: shell.incoming === undefined ? ""
+                                      : shell.incomingTexts.showsMiniCard ? "TransferMiniCardLayer.qml"
+                                      : "IncomingTransferWindow.qml"
         anchors.fill: parent
-        active: shell.incoming !== undefined
-        sourceComponent: shell.incomingTexts.showsMiniCard ? miniCard : transferWindow
+        onFileChanged: setSource(file, { transfer: shell.incoming, controller: PairingController })
     }
-    Component {
-        id: transferWindow
-        IncomingTransferWindow {
-            transfer: shell.incoming
-            controller: PairingController
-        }
-    }
-    Component {
-        id: miniCard
-        Item {
-            IncomingTransferMiniCard {
-                transfer: shell.incoming
-                controller: PairingController
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 56
-                width: Math.min(720, parent.width - 40)
-            }
-        }
+    Binding {
+        target: transferOverlay.item
+        property: "transfer"
+        value: shell.incoming
+        when: transferOverlay.item !== null
     }
 
     SnackBar {
@@ -122,30 +101,15 @@ Item {
         z: 10
     }
 
-    KestrelinkUpdateDialog {
+    // The dialogs are loaded when first opened.
+    Loader {
         id: updateDialog
-        objectName: "updateDialog"
+        active: false
+        source: "KestrelinkUpdateDialog.qml"
     }
-
-    AppDialog {
+    Loader {
         id: privacyDialog
-        objectName: "privacyDialog"
-        title: "Local-first transfer"
-        contentItem: AppLabel {
-            text: "Kestrelink moves files from your phone to this computer over your local network. Nothing is uploaded to Kestrelink servers."
-            wrapMode: Text.WordWrap
-            elide: Text.ElideNone
-        }
-        footer: Item {
-            implicitHeight: 60
-            AppButton {
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                variant: "text"
-                text: "Close"
-                onClicked: privacyDialog.close()
-            }
-        }
+        active: false
+        source: "PrivacyDialog.qml"
     }
 }

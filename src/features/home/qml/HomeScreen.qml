@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls as Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Kestrelink
 import Kestrelink.Home
@@ -32,19 +32,24 @@ Item {
     }
     function _maybeShowIncomingDialog() {
         if (model.takeIncomingRequestToShow()) {
-            requestDialog.request = PairingController.pendingPairRequest
-            requestDialog.open()
+            requestDialog.active = true
+            requestDialog.item.request = PairingController.pendingPairRequest
+            requestDialog.item.open()
         }
     }
 
-    Controls.ScrollView {
+    Flickable {
         id: scroll
         anchors.fill: parent
-        contentWidth: availableWidth
-        Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        T.ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
-            width: scroll.availableWidth
+            id: column
+            width: scroll.width
             spacing: 20
             PairingHomeCard {
                 Layout.fillWidth: true
@@ -52,7 +57,10 @@ Item {
                 Layout.rightMargin: 28
                 Layout.topMargin: 24
                 model: model
-                onHelp: helpDialog.open()
+                onHelp: {
+                    helpDialog.active = true
+                    helpDialog.item.open()
+                }
             }
             RecentFilesPanel {
                 Layout.fillWidth: true
@@ -66,32 +74,19 @@ Item {
         }
     }
 
-    IncomingPairRequestDialog {
+    // The dialogs are loaded when first opened.
+    Loader {
         id: requestDialog
-        objectName: "pairRequestDialog"
-        onAnswered: (accepted) => model.answerIncomingRequest(accepted)
+        active: false
+        source: "IncomingPairRequestDialog.qml"
     }
-
-    AppDialog {
+    Connections {
+        target: requestDialog.item
+        function onAnswered(accepted) { model.answerIncomingRequest(accepted) }
+    }
+    Loader {
         id: helpDialog
-        objectName: "helpDialog"
-        title: "How pairing works"
-        contentItem: AppLabel {
-            text: "Use Nearby to find phones on this Wi-Fi, or pair with the QR code or 6-digit code. Nearby connections ask for Accept or Reject — no code needed. Files stay on your network and are not uploaded to the cloud."
-            wrapMode: Text.WordWrap
-            elide: Text.ElideNone
-            lineHeight: 1.3
-        }
-        footer: Item {
-            implicitHeight: 60
-            AppButton {
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                variant: "text"
-                text: "Close"
-                onClicked: helpDialog.close()
-            }
-        }
+        active: false
+        source: "PairingHelpDialog.qml"
     }
 }

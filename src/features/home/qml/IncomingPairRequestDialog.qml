@@ -6,6 +6,7 @@ import Kestrelink
 // A phone asks to pair: Accept or Reject. A click outside does not close it.
 AppDialog {
     id: dialog
+    objectName: "pairRequestDialog"
     property var request
     signal answered(var accepted)
     property var _answer: undefined

@@ -10,6 +10,7 @@ import Kestrelink.Updates
 // install; a click outside does nothing.
 AppDialog {
     id: dialog
+    objectName: "updateDialog"
     readonly property alias model: texts
     title: texts.title
     width: Math.min(420 + leftPadding + rightPadding, parent ? parent.width - 48 : 468)

@@ -1,0 +1,25 @@
+import QtQuick
+import Kestrelink
+
+// What the sidebar's privacy note opens: files stay on the local network.
+AppDialog {
+    id: privacyDialog
+    objectName: "privacyDialog"
+    title: "Local-first transfer"
+    contentItem: AppLabel {
+        text: "Kestrelink moves files from your phone to this computer over your local network. Nothing is uploaded to Kestrelink servers."
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
+    }
+    footer: Item {
+        implicitHeight: 60
+        AppButton {
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            variant: "text"
+            text: "Close"
+            onClicked: privacyDialog.close()
+        }
+    }
+}
