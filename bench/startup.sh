@@ -2,8 +2,11 @@
 # Time to the first frame and idle memory of the application beside a bare Qt Quick window (one view,
 # one rectangle: bench/bare_quick_window.cpp), in the same run, interleaved. Both run offscreen under a
 # fresh home; the time is from exec until the first "Frame rendered" line of the
-# qt.scenegraph.time.renderloop logging category, and the idle RSS is read 3 s after that frame.
-# Prints every run, then the medians with their ranges and the app / bare ratios.
+# qt.scenegraph.time.renderloop logging category. The application shows its window first and builds
+# its content right after; "content" is the time until the frame with that content is out (its
+# "window content on screen" line of kestrelink.bench; for the bare window, its first frame). The idle
+# RSS is read 3 s after that frame. Prints every run, then the medians with their ranges and the app /
+# bare ratios.
 #   bench/startup.sh [--runs N] [BUILD_DIR]     (default: 7 runs, build/release)
 # Runs itself inside the project's loopback-only network sandbox (tests/support/sandbox isolated): the
 # application scans its network as soon as its window opens.
@@ -37,21 +40,27 @@ def one(program):
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share",
                    XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache",
                    QT_QPA_PLATFORM="offscreen",
-                   QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true")
+                   QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true;kestrelink.bench.info=true")
         start = time.monotonic()
         process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
-        first = None
+        first = content = None
         deadline = start + 20
         try:
             for line in process.stderr:
-                if "Frame rendered" in line:
-                    first = (time.monotonic() - start) * 1000
+                now = (time.monotonic() - start) * 1000
+                if first is None and "Frame rendered" in line:
+                    first = now
+                    if program == bare:
+                        content = now
+                        break
+                if "window content on screen" in line:
+                    content = now
                     break
                 if time.monotonic() > deadline:
                     break
-            if first is None:
-                raise SystemExit(f"startup: no frame from {program}")
+            if first is None or content is None:
+                raise SystemExit(f"startup: no frame, or no frame with the window's content, from {program}")
             time.sleep(3)
             rss = 0
             with open(f"/proc/{process.pid}/status") as status:
@@ -61,26 +70,30 @@ def one(program):
         finally:
             process.kill()
             process.wait()
-        return first, rss
+        return first, content, rss
 
 results = {"bare": [], "app": []}
 for run in range(runs):
     order = [("bare", bare), ("app", app)] if run % 2 == 0 else [("app", app), ("bare", bare)]
     for name, program in order:
-        ms, rss = one(program)
-        results[name].append((ms, rss))
-        print(f"run {run + 1} {name:4}: first frame {ms:6.1f} ms, idle RSS {rss:5.1f} MiB", flush=True)
+        ms, content, rss = one(program)
+        results[name].append((ms, content, rss))
+        print(f"run {run + 1} {name:4}: first frame {ms:6.1f} ms, content {content:6.1f} ms, idle RSS {rss:5.1f} MiB",
+              flush=True)
 
 def summary(values):
     return f"{statistics.median(values):6.1f} ({min(values):.1f}-{max(values):.1f})"
 
 print()
-print("             first frame ms (range)     idle RSS MiB (range)")
+print("             first frame ms (range)     content ms (range)         idle RSS MiB (range)")
 for name in ("bare", "app"):
-    print(f"{name:4}         {summary([r[0] for r in results[name]]):24} {summary([r[1] for r in results[name]])}")
-ratio = statistics.median(r[0] for r in results["app"]) / statistics.median(r[0] for r in results["bare"])
-extra = statistics.median(r[1] for r in results["app"]) - statistics.median(r[1] for r in results["bare"])
-print(f"app / bare first frame: {ratio:.2f} x (goal <= 1.5)")
+    print(f"{name:4}         {summary([r[0] for r in results[name]]):24} {summary([r[1] for r in results[name]]):26}"
+          f" {summary([r[2] for r in results[name]])}")
+def ratio(column):
+    return statistics.median(r[column] for r in results["app"]) / statistics.median(r[column] for r in results["bare"])
+extra = statistics.median(r[2] for r in results["app"]) - statistics.median(r[2] for r in results["bare"])
+print(f"app / bare first frame: {ratio(0):.2f} x (goal <= 1.5)")
+print(f"app / bare content:     {ratio(1):.2f} x (the first frame with the shell and the Home screen)")
 print(f"app - bare idle RSS:    {extra:+.1f} MiB (goal <= +40)")
 PY
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -110,16 +110,34 @@ bool KestrelinkApp::start()
             dispose();
         }
     });
-    // The rest waits for the first frame, which shows the services' initial state: nothing they do
-    // (state files, the keychain, binding the server, the first scan) holds it back.
-    connect(window(), &QQuickWindow::frameSwapped, this, &KestrelinkApp::startServices,
-            Qt::SingleShotConnection);
+    // The first frame is the window in the user's theme, at once. Its content is built right after
+    // it, and the services start once that is on screen: nothing they do (state files, the keychain,
+    // binding the server, the first scan) holds back either.
+    connect(window(), &QQuickWindow::frameSwapped, this, &KestrelinkApp::buildShell, kAfterThisFrame);
     QTimer::singleShot(kServicesStartLimit, this, &KestrelinkApp::startServices);
     return true;
 }
 
+void KestrelinkApp::buildShell()
+{
+    QQuickWindow *shown = window();
+    if (std::exchange(_shellBuilt, true) || !shown) {
+        return;
+    }
+    if (QObject *loader = findNamedInQuickTree(shown->contentItem(), QStringLiteral("shellLoader"))) {
+        loader->setProperty("active", true);
+    }
+    connect(
+        shown, &QQuickWindow::frameSwapped, this, [] { qCInfo(lcBench, "window content on screen"); },
+        kAfterThisFrame);
+    connect(shown, &QQuickWindow::frameSwapped, this, &KestrelinkApp::startServices, kAfterThisFrame);
+    shown->update();
+}
+
 void KestrelinkApp::startServices()
 {
+    // Without a frame (a window that is not shown) the shell is built here.
+    buildShell();
     if (std::exchange(_servicesStarted, true) || _disposed) {
         return;
     }

@@ -44,6 +44,9 @@ public:
     // The services start once the first frame is on screen; a window that is not drawn at once
     // (started hidden) starts them after this long anyway.
     static constexpr std::chrono::milliseconds kServicesStartLimit{500};
+    // Work that waits for a frame runs once the frame is out, not inside its swap.
+    static constexpr auto kAfterThisFrame =
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection);
 
     using Updates = AppUpdateOptions;
 
@@ -75,7 +78,9 @@ Q_SIGNALS:
     void disposed();
 
 private:
-    // Runs the start-up sequence, once.
+    // Builds the window's content (the shell) once, after its first frame.
+    void buildShell();
+    // Runs the start-up sequence, once, after the shell is on screen.
     void startServices();
     QCoro::Task<> bootstrap();
     QCoro::Task<> _maybeCheckForUpdate();
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<AppTheme> _appTheme;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QCoro::Task<> _settingsLoad;
+    bool _shellBuilt = false;
     bool _servicesStarted = false;
     bool _bootstrapped = false;
     bool _disposed = false;

@@ -7,7 +7,11 @@ set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/kestrelink-home.XXXXXX")
 first=""
 cleanup() {
-  [ -n "$first" ] && kill "$first" 2>/dev/null || true
+  # The app writes its state as it ends: its home goes once it has.
+  if [ -n "$first" ]; then
+    kill "$first" 2>/dev/null || true
+    wait "$first" 2>/dev/null || true
+  fi
   rm -rf "$home"
 }
 trap cleanup EXIT

@@ -1,5 +1,6 @@
 // The application object as main() runs it: services, window, start-up sequence and disposal.
 #include "app/app.h"
+#include "app/quick_item_lookup.h"
 #include "support/test_support.h"
 
 #include <QQuickWindow>
@@ -36,7 +37,11 @@ private Q_SLOTS:
         QQuickWindow *window = app.window();
         QVERIFY(window);
         QCOMPARE(window->title(), u"Kestrelink"_s);
-        // The first frame does not wait for the start-up sequence.
+        // The first frame waits neither for the window's content nor for the start-up sequence: the
+        // shell is built after it, the services start once the shell is on screen.
+        QVERIFY(!app.isBootstrapped());
+        QVERIFY(!findNamedInQuickTree(window->contentItem(), u"shell"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(findNamedInQuickTree(window->contentItem(), u"homeScreen"_s), 5000);
         QVERIFY(!app.isBootstrapped());
 
         QVERIFY(bootstrapped.wait(10000));

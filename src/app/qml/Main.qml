@@ -13,9 +13,13 @@ Window {
     minimumHeight: 480
     visible: true
     color: AppTheme.colors.background
-
-    KestrelinkShell {
+    // The window's content; the application builds it right after the first frame, which is the
+    // window in the theme's background, at once.
+    Loader {
+        objectName: "shellLoader"
         anchors.fill: parent
+        active: false
+        source: "KestrelinkShell.qml"
     }
 
     // Files dropped anywhere on the window go to the send queue.
