@@ -41,8 +41,8 @@ public:
     static constexpr std::chrono::seconds kTaskDrainLimit{3};
 
     static inline const QString kMainQml = QStringLiteral("qrc:/Kestrelink/Main.qml");
-    // The services start once the first frame is on screen; a window that is not drawn at once
-    // (started hidden) starts them after this long anyway.
+    // The services start once the window's content is on screen; a window that is not drawn at once
+    // (started hidden) gets its content and starts them after this long anyway.
     static constexpr std::chrono::milliseconds kServicesStartLimit{500};
     // Work that waits for a frame runs once the frame is out, not inside its swap.
     static constexpr auto kAfterThisFrame =

@@ -44,8 +44,8 @@ Item {
                 onSelect: (destination) => shell.destination = destination
                 onPrivacy: shell.showPrivacy()
             }
-            // Each screen is loaded by its file when it is first shown, so that the window's first
-            // frame waits only for the screen it shows.
+            // Each screen is loaded by its file when it is shown, so that building the window waits
+            // only for the screen it shows.
             Loader {
                 id: screen
                 objectName: "screenLoader"
@@ -83,7 +83,9 @@ Item {
                                       : shell.incomingTexts.showsMiniCard ? "TransferMiniCardLayer.qml"
                                       : "IncomingTransferWindow.qml"
         anchors.fill: parent
-        onFileChanged: setSource(file, { transfer: shell.incoming, controller: PairingController })
+        function load() { setSource(file, { transfer: shell.incoming, controller: PairingController }) }
+        onFileChanged: load()
+        Component.onCompleted: if (file !== "") load()
     }
     Binding {
         target: transferOverlay.item
