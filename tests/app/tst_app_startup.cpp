@@ -41,10 +41,13 @@ private Q_SLOTS:
         // shell is built after it, the services start once the shell is on screen.
         QVERIFY(!app.isBootstrapped());
         QVERIFY(!findNamedInQuickTree(window->contentItem(), u"shell"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(findNamedInQuickTree(window->contentItem(), u"homeScreen"_s), 5000);
-        QVERIFY(!app.isBootstrapped());
+        bool homeBeforeBootstrapped = false;
+        connect(&app, &KestrelinkApp::bootstrapped, this, [&] {
+            homeBeforeBootstrapped = findNamedInQuickTree(window->contentItem(), u"homeScreen"_s) != nullptr;
+        });
 
         QVERIFY(bootstrapped.wait(10000));
+        QVERIFY(homeBeforeBootstrapped);
         const auto identity = jsonfile::readObject(identityPath);
         QVERIFY(identity);
         QVERIFY(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
