@@ -128,9 +128,12 @@ void KestrelinkApp::buildShell()
         loader->setProperty("active", true);
     }
     connect(
-        shown, &QQuickWindow::frameSwapped, this, [] { qCInfo(lcBench, "window content on screen"); },
+        shown, &QQuickWindow::frameSwapped, this,
+        [this] {
+            qCInfo(lcBench, "window content on screen");
+            startServices();
+        },
         kAfterThisFrame);
-    connect(shown, &QQuickWindow::frameSwapped, this, &KestrelinkApp::startServices, kAfterThisFrame);
     shown->update();
 }
 

@@ -18,13 +18,7 @@ Item {
         snackBar.show(text, 4000)
     }
     function showUpdateDialog() {
-        updateDialog.active = true
-        if (!updateDialog.item.visible)
-            updateDialog.item.open()
-    }
-    function showPrivacy() {
-        privacyDialog.active = true
-        privacyDialog.item.open()
+        updateDialog.open()
     }
     function _openFolderMessage() {
         showMessage("Opening the save folder will be wired to the platform next.")
@@ -42,7 +36,7 @@ Item {
                 Layout.fillHeight: true
                 selected: shell.destination
                 onSelect: (destination) => shell.destination = destination
-                onPrivacy: shell.showPrivacy()
+                onPrivacy: privacyDialog.open()
             }
             // Each screen is loaded by its file when it is shown, so that building the window waits
             // only for the screen it shows.
@@ -103,15 +97,12 @@ Item {
         z: 10
     }
 
-    // The dialogs are loaded when first opened.
-    Loader {
+    DialogLoader {
         id: updateDialog
-        active: false
         source: "KestrelinkUpdateDialog.qml"
     }
-    Loader {
+    DialogLoader {
         id: privacyDialog
-        active: false
         source: "PrivacyDialog.qml"
     }
 }

@@ -31,11 +31,8 @@ Item {
         function onChanged() { Qt.callLater(home._maybeShowIncomingDialog) }
     }
     function _maybeShowIncomingDialog() {
-        if (model.takeIncomingRequestToShow()) {
-            requestDialog.active = true
-            requestDialog.item.request = PairingController.pendingPairRequest
-            requestDialog.item.open()
-        }
+        if (model.takeIncomingRequestToShow())
+            requestDialog.open({ request: PairingController.pendingPairRequest })
     }
 
     Flickable {
@@ -57,10 +54,7 @@ Item {
                 Layout.rightMargin: 28
                 Layout.topMargin: 24
                 model: model
-                onHelp: {
-                    helpDialog.active = true
-                    helpDialog.item.open()
-                }
+                onHelp: helpDialog.open()
             }
             RecentFilesPanel {
                 Layout.fillWidth: true
@@ -74,19 +68,16 @@ Item {
         }
     }
 
-    // The dialogs are loaded when first opened.
-    Loader {
+    DialogLoader {
         id: requestDialog
-        active: false
         source: "IncomingPairRequestDialog.qml"
     }
     Connections {
         target: requestDialog.item
         function onAnswered(accepted) { model.answerIncomingRequest(accepted) }
     }
-    Loader {
+    DialogLoader {
         id: helpDialog
-        active: false
         source: "PairingHelpDialog.qml"
     }
 }
