@@ -4,6 +4,7 @@
 #include "app/quick_item_lookup.h"
 
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -31,7 +32,9 @@ inline QString textOf(QQuickWindow *window, const QString &name)
 // A left click on the item's centre, as the user makes it.
 inline bool clickItem(QQuickWindow *window, QQuickItem *item)
 {
-    if (!shown(item)) {
+    // Where the user sees it: a positioner or layout that has yet to place a newly shown item has
+    // left it where it was, possibly over another.
+    if (!shown(item) || !QQuickTest::qWaitForPolish(window)) {
         return false;
     }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -42,13 +45,7 @@ inline bool clickItem(QQuickWindow *window, QQuickItem *item)
 // A left click on the item's centre, as the user makes it.
 inline bool click(QQuickWindow *window, const QString &name)
 {
-    QQuickItem *item = findItem(window, name);
-    if (!shown(item)) {
-        return false;
-    }
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
+    return clickItem(window, findItem(window, name));
 }
 
 // Scrolls the nearest scrolling ancestor so that the item is in view, as the user would first.
