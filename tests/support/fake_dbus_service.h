@@ -52,7 +52,7 @@ private:
     bool _registered = false;
 };
 
-// The file manager's interface: records the URIs it was asked to show.
+// The file manager's interface: records the URIs it was asked to show, files and folders apart.
 class FakeFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
@@ -74,9 +74,11 @@ public:
 
     bool isRegistered() const { return _registered; }
     QList<QStringList> shown;
+    QList<QStringList> shownFolders;
 
 public Q_SLOTS:
     void ShowItems(const QStringList &uris, const QString &) { shown.append(uris); }
+    void ShowFolders(const QStringList &uris, const QString &) { shownFolders.append(uris); }
 
 private:
     QDBusConnection _bus;

@@ -14,10 +14,13 @@ class RecordingPlatform : public kestrelink::DesktopPlatform {
 public:
     QStringList opened;
     QStringList revealed;
+    QStringList shownFolders;
     QStringList pickerTitles;
     int firewallAsked = 0;
     bool openSucceeds = true;
     bool revealSucceeds = true;
+    // No file manager shows folders unless a test says so: they open through `openPath`.
+    bool showFolderSucceeds = false;
     bool firewallAvailable = true;
     // The folder choice's answer; none: the user cancelled.
     std::optional<QString> chosen;
@@ -43,6 +46,11 @@ public:
     {
         revealed.append(path);
         co_return revealSucceeds;
+    }
+    QCoro::Task<bool> showFolder(QString path) override
+    {
+        shownFolders.append(path);
+        co_return showFolderSucceeds;
     }
     QCoro::Task<bool> openFirewallSettings() override
     {

@@ -9,8 +9,8 @@
 namespace kestrelink {
 
 // The few actions that reach outside the window: the folder and file choosers, opening with the associated
-// application, showing a file in the file manager, and the firewall settings. Paths are handed over
-// as arguments or URLs, never through a command interpreter. Tests substitute their own.
+// application, showing a file or a folder in the file manager, and the firewall settings. Paths are handed
+// over as arguments or URLs, never through a command interpreter. Tests substitute their own.
 class DesktopPlatform {
 public:
     virtual ~DesktopPlatform() = default;
@@ -24,6 +24,10 @@ public:
     virtual QCoro::Task<bool> openPath(QString path) = 0;
     // Shows the file selected in the file manager. False when no file manager took the request.
     virtual QCoro::Task<bool> revealFile(QString path) = 0;
+    // Opens the folder in the file manager itself, rather than in whatever application the desktop
+    // associates with folders. False when no file manager took the request; a platform that cannot
+    // ask one says so always, and callers open the folder with `openPath` instead.
+    virtual QCoro::Task<bool> showFolder(QString /*path*/) { co_return false; }
     // Starts the system's firewall settings. False when there is none to start.
     virtual QCoro::Task<bool> openFirewallSettings() = 0;
 

@@ -73,8 +73,12 @@ QCoro::Task<> SaveFolderService::openFolder(QString path) const
     if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
         throw IoError(u"Cannot create folder %1"_s.arg(path));
     }
-    // Awaited into a local: with GCC 12 a throw in the statement that holds the co_await leaks the
+    // Awaited into locals: with GCC 12 a throw in the statement that holds the co_await leaks the
     // awaited task's frame.
+    const bool shown = co_await _platform.showFolder(path);
+    if (shown) {
+        co_return;
+    }
     const bool opened = co_await _platform.openPath(path);
     if (!opened) {
         throw IoError(u"Cannot open folder %1"_s.arg(path));

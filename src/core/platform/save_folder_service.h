@@ -33,7 +33,8 @@ public:
 
     // The chosen folder, or none; never fails.
     QCoro::Task<std::optional<QString>> pickDirectory() const;
-    // Creates the folder when missing, then opens it. Throws IoError.
+    // Creates the folder when missing, then opens it in the file manager, else with the desktop's
+    // application for folders. Throws IoError when it cannot be made or nothing opened it.
     QCoro::Task<> openFolder(QString path) const;
     // Opens an existing file with its application; a missing file does nothing.
     QCoro::Task<> openFile(QString path) const;

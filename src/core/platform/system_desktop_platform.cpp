@@ -26,6 +26,26 @@ using namespace Qt::StringLiterals;
 namespace {
 #ifndef Q_OS_WIN
 constexpr int kFileManagerTimeoutMs = 5000;
+
+// Asks the file manager over the session bus to show one path: `ShowItems` selects a file in its
+// folder, `ShowFolders` opens a folder. False when no file manager answered.
+QCoro::Task<bool> askFileManager(QString method, QString path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        co_return false;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+                                       u"org.freedesktop.FileManager1"_s, method);
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = co_await bus.asyncCall(call, kFileManagerTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCDebug(lcPlatform) << "file manager did not take" << method << reply.errorName();
+        co_return false;
+    }
+    co_return true;
+}
 #endif
 } // namespace
 
@@ -83,20 +103,18 @@ QCoro::Task<bool> SystemDesktopPlatform::revealFile(QString path)
     }
     co_return started;
 #else
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        co_return false;
-    }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
-                                       u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = co_await bus.asyncCall(call, kFileManagerTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        qCDebug(lcPlatform) << "file manager did not take the reveal:" << reply.errorName();
-        co_return false;
-    }
-    co_return true;
+    co_return co_await askFileManager(u"ShowItems"_s, std::move(path));
+#endif
+}
+
+QCoro::Task<bool> SystemDesktopPlatform::showFolder(QString path)
+{
+#ifdef Q_OS_WIN
+    // Explorer is what opening a folder starts there: `openPath` does it.
+    Q_UNUSED(path);
+    co_return false;
+#else
+    co_return co_await askFileManager(u"ShowFolders"_s, std::move(path));
 #endif
 }
 

@@ -12,6 +12,7 @@ public:
     QCoro::Task<QStringList> pickFiles(QString title) override;
     QCoro::Task<bool> openPath(QString path) override;
     QCoro::Task<bool> revealFile(QString path) override;
+    QCoro::Task<bool> showFolder(QString path) override;
     QCoro::Task<bool> openFirewallSettings() override;
 };
 

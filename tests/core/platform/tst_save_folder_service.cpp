@@ -115,15 +115,46 @@ private Q_SLOTS:
         QCOMPARE(_platform.pickerTitles, QStringList({u"Choose Save Folder"_s, u"Choose Save Folder"_s}));
     }
 
-    void openFolderCreatesItFirst()
+    void openFolder_data()
     {
+        QTest::addColumn<bool>("fileManagerAnswers");
+        QTest::addColumn<bool>("handlerOpens");
+        QTest::addColumn<bool>("askedHandler");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the file manager shows it") << true << true << false << false;
+        QTest::newRow("no file manager: the desktop's handler opens it") << false << true << true << false;
+        QTest::newRow("nothing opens it") << false << false << true << true;
+    }
+    // The folder is made first (with its parents), then offered to the file manager, then to the
+    // desktop's application for folders.
+    void openFolder()
+    {
+        QFETCH(bool, fileManagerAnswers);
+        QFETCH(bool, handlerOpens);
+        QFETCH(bool, askedHandler);
+        QFETCH(bool, fails);
+        _platform.showFolderSucceeds = fileManagerAnswers;
+        _platform.openSucceeds = handlerOpens;
         const SaveFolderService service(nullptr, _platform);
         const QString folder = _home->path() + u"/new/deep"_s;
-        await(service.openFolder(folder));
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(IoError, await(service.openFolder(folder)));
+        } else {
+            await(service.openFolder(folder));
+        }
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(_platform.opened, QStringList{folder});
-        _platform.openSucceeds = false;
-        QVERIFY_THROWS_EXCEPTION(IoError, await(service.openFolder(folder)));
+        QCOMPARE(_platform.shownFolders, QStringList{folder});
+        QCOMPARE(_platform.opened, askedHandler ? QStringList{folder} : QStringList());
+    }
+
+    void folderThatCannotBeMadeIsNotOffered()
+    {
+        writeAll(_home->path() + u"/taken"_s, "a file, not a folder");
+        _platform.showFolderSucceeds = true;
+        const QString folder = _home->path() + u"/taken/inner"_s;
+        QVERIFY_THROWS_EXCEPTION(IoError, await(SaveFolderService(nullptr, _platform).openFolder(folder)));
+        QVERIFY(_platform.shownFolders.isEmpty());
+        QVERIFY(_platform.opened.isEmpty());
     }
 
     void openFileOnlyWhenItExists()
@@ -165,6 +196,8 @@ private Q_SLOTS:
         _platform.revealSucceeds = fileManagerAnswers;
         await(SaveFolderService(nullptr, _platform).revealFile(file));
         QCOMPARE(_platform.revealed.contains(file), fileExists);
+        // A file not shown: its folder, offered to the file manager first.
+        QCOMPARE(_platform.shownFolders, revealed ? QStringList() : QStringList{folder});
         QCOMPARE(_platform.opened, revealed ? QStringList() : QStringList{folder});
         QVERIFY(QFileInfo(folder).isDir());
     }
@@ -187,6 +220,25 @@ private Q_SLOTS:
         const QString file = _home->path() + u"/a.txt"_s;
         writeAll(file, "x");
         QVERIFY(!await(SystemDesktopPlatform().revealFile(file)));
+    }
+
+    // A folder goes to the file manager's folder view, not to its selection of items.
+    void showFolderGoesThroughFileManagerInterface()
+    {
+        FakeFileManager fileManager;
+        QVERIFY(fileManager.isRegistered());
+        const QString folder = _home->path() + u"/it's \"$x\" #1"_s;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(await(SystemDesktopPlatform().showFolder(folder)));
+        QTRY_COMPARE_WITH_TIMEOUT(fileManager.shownFolders.size(), 1, 5000);
+        QCOMPARE(fileManager.shownFolders.first().size(), 1);
+        QCOMPARE(QUrl(fileManager.shownFolders.first().first()).toLocalFile(), folder);
+        QVERIFY(fileManager.shown.isEmpty());
+    }
+
+    void showFolderWithoutFileManagerReportsIt()
+    {
+        QVERIFY(!await(SystemDesktopPlatform().showFolder(_home->path())));
     }
 
     void firewallHelperFailsWhenNothingStarts()
