@@ -31,11 +31,13 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _transfers(receivedFilesStore, saveFolderService, _clock),
       _sendQueue(*this, _clock,
                  PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts),
-                 PhoneSendQueueStore(environment.supportDirectory), environment.phoneReturnWatch)
+                 PhoneSendQueueStore(environment.supportDirectory), environment.phoneReturnWatch),
+      _activity(_transfers, _sendQueue)
 {
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
     connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
     connect(&_sendQueue, &PhoneSendQueue::changed, this, &PairingController::changed);
+    connect(&_activity, &TransferActivityTracker::changed, this, &PairingController::transferActivityChanged);
 }
 
 PairingController *PairingController::create(QQmlEngine *, QJSEngine *)

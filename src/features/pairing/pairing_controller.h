@@ -24,6 +24,7 @@
 #include "features/pairing/services/pairing_session_factory.h"
 #include "features/pairing/services/phone_send_queue.h"
 #include "features/pairing/services/phone_transfer_client.h"
+#include "features/pairing/services/transfer_activity_tracker.h"
 #include "features/transfer/models/incoming_file_transfer.h"
 #include "features/transfer/services/incoming_transfers.h"
 #include "features/transfer/services/received_files_store.h"
@@ -71,6 +72,9 @@ class PairingController : public QObject {
     Q_PROPERTY(bool phoneSending READ isPhoneSending NOTIFY changed)
     Q_PROPERTY(bool phoneWaiting READ isWaitingForPhone NOTIFY changed)
     Q_PROPERTY(QString phoneSendError READ phoneSendErrorText NOTIFY changed)
+    // The files in progress both ways and their speed; told apart from the other changes.
+    Q_PROPERTY(
+        kestrelink::TransferActivity transferActivity READ transferActivity NOTIFY transferActivityChanged)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -209,6 +213,7 @@ public:
     bool isPhoneSending() const { return _sendQueue.isSending(); }
     const std::optional<QString> &phoneSendError() const { return _sendQueue.error(); }
     const std::optional<QString> &phoneTransferId() const { return _sendQueue.transferId(); }
+    const TransferActivity &transferActivity() const { return _activity.activity(); }
     Q_INVOKABLE void addPhoneSendFiles(const QStringList &paths) { _sendQueue.addPhoneSendFiles(paths); }
     Q_INVOKABLE void removePhoneSendFile(const QString &path) { _sendQueue.removePhoneSendFile(path); }
     Q_INVOKABLE void clearPhoneSendFiles() { _sendQueue.clearPhoneSendFiles(); }
@@ -327,6 +332,7 @@ public:
 Q_SIGNALS:
     void changed();
     void tasksFinished();
+    void transferActivityChanged();
 
 private:
     friend class NearbyPairing;
@@ -382,6 +388,7 @@ private:
     NearbyPairing _nearby;
     IncomingTransfers _transfers;
     PhoneSendQueue _sendQueue;
+    TransferActivityTracker _activity;
 
     std::optional<DesktopIdentity> _identity;
     std::optional<ConnectedDevice> _connectedDevice;

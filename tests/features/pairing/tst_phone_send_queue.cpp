@@ -409,6 +409,73 @@ private Q_SLOTS:
         QCOMPARE(published, expected);
     }
 
+    // The upload's speed is worked out once per interval and at the last byte, not at every
+    // publication: on a clock that stands still only the last byte gives one (over the shortest time).
+    void speedOnAStillClock()
+    {
+        PairingController &controller = startPaired();
+        const qint64 size = 1024 * 1024 + 10;
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
+        QList<qint64> speeds;
+        connect(&controller, &PairingController::changed, this, [&] {
+            const qint64 speed = controller.transferActivity().bytesPerSecond();
+            if (speeds.isEmpty() || speeds.last() != speed) {
+                speeds.append(speed);
+            }
+        });
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
+        QCOMPARE(speeds, (QList<qint64>{0, size * 1000, 0}));
+    }
+
+    // On a clock that moves as the phone takes the bytes in, each speed is what the upload moved over
+    // the time since it began, worked out at most once per interval (the last byte's apart).
+    void speedFollowsTheClock()
+    {
+        PairingController &controller = startPaired();
+        const qint64 size = 8 * 1024 * 1024;
+        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
+        const QDateTime start = _now;
+        struct Seen {
+            qint64 speed = 0;
+            qint64 sent = 0;
+            QDateTime at;
+        };
+        QList<Seen> seen;
+        connect(&controller, &PairingController::transferActivityChanged, this, [&] {
+            seen.append({controller.transferActivity().bytesPerSecond(),
+                         controller.phoneSendFiles()[0].sentBytes(), _clock->now()});
+        });
+        _phone->fake.onBody = [this](const FakePhone::Request &request) {
+            if (request.path.endsWith("/data")) {
+                advance(20ms);
+            }
+        };
+        await(controller.sendQueuedFilesToPhone());
+        QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
+
+        QList<Seen> measured;
+        for (const Seen &one : seen) {
+            if (one.speed > 0) {
+                measured.append(one);
+            }
+        }
+        QVERIFY(measured.size() >= 2);
+        QVERIFY2(measured.first().sent < size, "no speed before the last byte");
+        QCOMPARE(measured.last().sent, size);
+        for (qsizetype i = 0; i < measured.size(); ++i) {
+            const Seen &one = measured[i];
+            const qint64 elapsed = std::max<qint64>(1, start.msecsTo(one.at));
+            QCOMPARE(one.speed,
+                     std::llround(static_cast<double>(one.sent) * 1000.0 / static_cast<double>(elapsed)));
+            if (i > 0 && one.sent < size) {
+                QVERIFY(measured[i - 1].at.msecsTo(one.at) >= PhoneSendQueue::kProgressInterval.count());
+            }
+        }
+        QCOMPARE(seen.last().speed, 0);
+        QCOMPARE(controller.transferActivity(), TransferActivity());
+    }
+
     void missingFile()
     {
         PairingController &controller = startPaired();

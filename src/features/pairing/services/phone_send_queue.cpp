@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace kestrelink {
@@ -369,10 +370,14 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
             const PhoneTransferClient::Check cancelled = [self] {
                 return !self || self->_phoneSendCancelled;
             };
+            _uploadStartedAt = _clock->now();
+            _lastSpeedAt = _uploadStartedAt;
+            _uploadStartBytes = start;
             co_await client.upload(path, ip, port, transferId, size, start, progress, paused, cancelled);
             if (!self) {
                 co_return false;
             }
+            _bytesPerSecond = 0;
         }
         PhoneOutgoingFile done(item.path(), item.name(), item.sizeBytes(), item.modifiedAt());
         done = done.copyWith(PhoneOutgoingPhase::complete, 1.0, item.sizeBytes(), item.transferId());
@@ -387,6 +392,7 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
     if (!self) {
         co_return false;
     }
+    _bytesPerSecond = 0;
     const QString text = failure->toLower();
     if (_phoneSendPaused || text.contains(u"paused"_s)) {
         qCDebug(lcTransfer).noquote() << u"send to phone paused for "_s + item.name();
@@ -427,6 +433,13 @@ void PhoneSendQueue::publishProgress(qsizetype index, const QString &path, const
         return;
     }
     _lastSendProgressAt = now;
+    if (sent >= size || _lastSpeedAt.msecsTo(now) >= kProgressInterval.count()) {
+        _lastSpeedAt = now;
+        const qint64 elapsed = std::max<qint64>(1, _uploadStartedAt.msecsTo(now));
+        const qint64 moved = std::max<qint64>(0, sent - _uploadStartBytes);
+        _bytesPerSecond = static_cast<qint64>(
+            std::llround(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed)));
+    }
     updateEntry(index, path,
                 entry->copyWith(PhoneOutgoingPhase::sending, fractionOf(sent, size), sent, transferId));
 }

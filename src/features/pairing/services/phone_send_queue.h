@@ -51,6 +51,8 @@ public:
     static constexpr std::chrono::seconds kAcceptWait{30};
     static constexpr std::chrono::milliseconds kAcceptPoll{400};
     // Progress is published once this much more was sent, or this long after the last publication.
+    // The upload's speed is worked out again at a publication at most once per interval, and at
+    // the last byte.
     static constexpr qint64 kProgressBytes = 128 * 1024;
     static constexpr std::chrono::milliseconds kProgressInterval{50};
 
@@ -71,6 +73,10 @@ public:
     bool isSending() const { return _phoneSending; }
     const std::optional<QString> &error() const { return _phoneSendError; }
     const std::optional<QString> &transferId() const { return _phoneTransferId; }
+    // The speed of the file being uploaded, in bytes per second: what the upload moved since it
+    // started (or went on after a pause) over the time since. 0 while no file is being uploaded,
+    // and until the first interval has passed or the last byte has gone.
+    qint64 bytesPerSecond() const { return _bytesPerSecond; }
     const PhoneTransferClient &client() const { return _client; }
     // The batch waits for the phone to come back.
     bool isWaitingForPhone() const { return _waitingForPhone; }
@@ -150,6 +156,11 @@ private:
     bool _phoneSendCancelled = false;
     bool _phoneSendPaused = false;
     QDateTime _lastSendProgressAt = QDateTime::fromMSecsSinceEpoch(0);
+    // The upload under way: when it started, from which byte, and when its speed was last worked out.
+    QDateTime _uploadStartedAt;
+    qint64 _uploadStartBytes = 0;
+    QDateTime _lastSpeedAt;
+    qint64 _bytesPerSecond = 0;
 
     PhoneSendQueueStore _store;
     ReturnWatch _watch;

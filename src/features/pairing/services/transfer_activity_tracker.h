@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/pairing/models/transfer_activity.h"
+#include "features/pairing/services/phone_send_queue.h"
+#include "features/transfer/services/incoming_transfers.h"
+
+#include <QObject>
+
+namespace kestrelink {
+
+// Follows the incoming transfer and the queue of files for the phone, and keeps their combined
+// activity. `changed` fires only when the activity itself changes, so that what shows it is not
+// worked out again at every other change of either (a progress step, a name, a message).
+class TransferActivityTracker : public QObject {
+    Q_OBJECT
+
+public:
+    TransferActivityTracker(const IncomingTransfers &incoming, const PhoneSendQueue &outgoing,
+                            QObject *parent = nullptr);
+
+    const TransferActivity &activity() const { return _activity; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void update();
+
+    const IncomingTransfers &_incoming;
+    const PhoneSendQueue &_outgoing;
+    TransferActivity _activity;
+};
+
+} // namespace kestrelink
