@@ -1,5 +1,6 @@
 #include "layout_inspector.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -106,6 +107,57 @@ public:
         }
     }
 
+    // A popup (dialog, menu) is drawn on its own background: it must have a size, lie inside the
+    // window, have that background under every text and control it holds, and show its title.
+    void checkPopup(QQuickItem *popupItem)
+    {
+        if (!popupItem->isVisible()) {
+            return;
+        }
+        const QObject *popup = popupItem->parent();
+        QString name =
+            LayoutInspector::describe(popupItem, popupItem->mapRectToScene(popupItem->boundingRect()));
+        if (!popup->objectName().isEmpty()) {
+            name = u"popup \""_s + popup->objectName() + u"\" "_s + name;
+        }
+        const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+        if (popupItem->width() <= kTolerance || popupItem->height() <= kTolerance) {
+            _problems << u"popup without a size: "_s + name;
+            return;
+        }
+        if (!_windowRect.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance).contains(box)) {
+            _problems << u"popup outside the window: "_s + name;
+        }
+        auto *background = popup->property("background").value<QQuickItem *>();
+        QRectF card;
+        if (!background || !background->isVisible() || background->opacity() <= 0.01 ||
+            (background->inherits("QQuickRectangle") &&
+             background->property("color").value<QColor>().alpha() == 0)) {
+            _problems << u"popup without a background: "_s + name;
+        } else {
+            card = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+            for (const Shown &shown : _shown) {
+                if (popupItem->isAncestorOf(shown.item) &&
+                    !card.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance).contains(shown.rect)) {
+                    _problems << u"off its popup's background: "_s +
+                                     LayoutInspector::describe(shown.item, shown.rect) + u" in "_s + name;
+                }
+            }
+        }
+        const QString title = popup->property("title").toString().trimmed();
+        if (title.isEmpty()) {
+            return;
+        }
+        const bool titleShown = std::any_of(_shown.begin(), _shown.end(), [&](const Shown &shown) {
+            return popupItem->isAncestorOf(shown.item) && isText(shown.item) &&
+                   shown.item->property("text").toString().trimmed() == title &&
+                   (card.isNull() || card.contains(shown.rect));
+        });
+        if (!titleShown) {
+            _problems << u"popup without its title '"_s + title + u"': "_s + name;
+        }
+    }
+
     QStringList finish()
     {
         for (std::size_t i = 0; i < _shown.size(); ++i) {
@@ -145,6 +197,11 @@ QStringList LayoutInspector::problems(QQuickWindow *window)
             const auto popups = layer->childItems();
             for (QQuickItem *popup : popups) {
                 walker.walk(popup, popup, kEverywhere, 1.0);
+            }
+            for (QQuickItem *popup : popups) {
+                if (popup->inherits("QQuickPopupItem")) {
+                    walker.checkPopup(popup);
+                }
             }
         } else {
             walker.walk(layer, layer, kEverywhere, 1.0);

@@ -13,7 +13,9 @@ namespace kestrelink {
 // on screen. Two of them that overlap, or one that lies (partly) outside the window, is a layout
 // fault. Things meant to float over others (popups, items raised with z above their siblings, the
 // window's own top-level layers) are compared only with their own layer. Content scrolled out of a
-// list or clipped away by an ancestor is not shown, so it is not checked.
+// list or clipped away by an ancestor is not shown, so it is not checked. A popup that shows (dialog,
+// menu) must have a size, lie inside the window, paint its background under everything it holds and
+// show its title.
 class LayoutInspector {
 public:
     // One line per fault, empty when the window looks right.
