@@ -1,13 +1,18 @@
 // The real window, loaded offscreen over the real services, clicked through as a user would: the
-// pairing methods, the code refresh, the status bar's narrow form, a phone's pair request answered
-// in its dialog, an incoming transfer accepted, minimised, expanded and declined, the Received Files,
-// Send Files, Connection and Settings screens, and the update dialog against a local HTTPS feed.
+// pairing methods, the code refresh, the status bar's narrow form and its "Open folder" (against a
+// file manager on the test's session bus), a phone's pair request answered in its dialog, an incoming
+// transfer accepted, minimised, expanded and declined, the status bar during a receive and a send,
+// the Received Files, Send Files, Connection and Settings screens, and the update dialog against a
+// local HTTPS feed.
 #include "app/app.h"
+#include "app/screen_rules.h"
 #include "features/pairing/fake_phone.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/send_files/views/send_files_screen_model.h"
 #include "support/curl_ftp.h"
+#include "support/fake_dbus_service.h"
 #include "support/qml_support.h"
+#include "support/raw_http_client.h"
 #include "support/recording_platform.h"
 #include "support/test_support.h"
 #include "support/update_test_host.h"
@@ -53,10 +58,10 @@ class TestWindow : public QObject {
 
     PairingController &controller() { return _app->pairingController(); }
 
-    void offer(const char *fileName)
+    void offer(const char *fileName, qint64 sizeBytes = 3'000'000)
     {
         await(controller()._handleTransferOffer(Json{{"fileName", fileName},
-                                                     {"sizeBytes", 3'000'000},
+                                                     {"sizeBytes", sizeBytes},
                                                      {"fromName", "Pixel 8"},
                                                      {"fromDeviceId", "phone-1"}},
                                                 u"192.168.1.30"_s));
@@ -189,15 +194,68 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(findItem(_window, u"openFolderButton"_s)));
         QVERIFY(shown(findItem(_window, u"speed"_s)));
         QCOMPARE(textOf(_window, u"filesInProgress"_s), u"0 files in progress"_s);
+        QCOMPARE(textOf(_window, u"speed"_s), u"0 B/s"_s);
         _window->resize(480, 760);
         QTRY_VERIFY(shown(findItem(_window, u"openFolderIcon"_s)));
         QVERIFY(!shown(findItem(_window, u"openFolderButton"_s)));
         QVERIFY(!shown(findItem(_window, u"speed"_s)));
-        QVERIFY(click(_window, u"openFolderIcon"_s));
-        QVERIFY(click(_window, u"openFolderIcon"_s));
-        QCOMPARE(textOf(_window, u"snackBarText"_s),
-                 u"Opening the save folder will be wired to the platform next."_s);
+        QVERIFY(shown(findItem(_window, u"filesInProgress"_s)));
         _window->resize(1180, 760);
+    }
+
+    // "Open folder", in either form, opens the save folder (made first) in the file manager on the
+    // session bus; without one, the desktop's application for folders opens it.
+    void openFolderShowsTheSaveFolder()
+    {
+        // Gone since the app made it at its start: it is made again.
+        const QString folder = await(_app->saveFolderService().defaultSaveFolderPath());
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            FakeFileManager fileManager;
+            QVERIFY(fileManager.isRegistered());
+            QTRY_VERIFY(shown(findItem(_window, u"openFolderButton"_s)));
+            QVERIFY(click(_window, u"openFolderButton"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(fileManager.shownFolders.size(), 1, kWaitMs);
+            QCOMPARE(fileManager.shownFolders[0].size(), 1);
+            QCOMPARE(QUrl(fileManager.shownFolders[0][0]).toLocalFile(), folder);
+            QVERIFY(QFileInfo(folder).isDir());
+            QVERIFY(fileManager.shown.isEmpty());
+
+            _window->resize(480, 760);
+            QTRY_VERIFY(shown(findItem(_window, u"openFolderIcon"_s)));
+            QVERIFY(click(_window, u"openFolderIcon"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(fileManager.shownFolders.size(), 2, kWaitMs);
+            QCOMPARE(QUrl(fileManager.shownFolders[1][0]).toLocalFile(), folder);
+            _window->resize(1180, 760);
+        }
+
+        OpenedFiles opened;
+        QDesktopServices::setUrlHandler(u"file"_s, &opened, "open");
+        const auto unhook = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+        QTRY_VERIFY(shown(findItem(_window, u"openFolderButton"_s)));
+        QVERIFY(click(_window, u"openFolderButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.paths, QStringList{folder}, kWaitMs);
+        QVERIFY(!textOf(_window, u"snackBarText"_s).startsWith(u"Could not"_s));
+    }
+
+    // A save folder that cannot be made is reported in the snack bar, and nothing is asked to open.
+    void openFolderThatCannotBeMade()
+    {
+        ThemeController &settings = _app->themeController();
+        const QString blocked = QDir(_home->path()).filePath(u"blocked"_s);
+        writeAll(blocked, "a file where the folder would go");
+        await(settings.apply(blocked + u"/inbox"_s, settings.desktopNotifications(),
+                             settings.notifyAfterReceive(), settings.mode()));
+        const auto restore = qScopeGuard([&settings] {
+            await(settings.apply(std::nullopt, settings.desktopNotifications(), settings.notifyAfterReceive(),
+                                 settings.mode()));
+        });
+        FakeFileManager fileManager;
+        QTRY_VERIFY(shown(findItem(_window, u"openFolderButton"_s)));
+        QVERIFY(click(_window, u"openFolderButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s),
+                                  u"Could not create the save folder blocked/inbox."_s, kWaitMs);
+        QVERIFY(fileManager.shownFolders.isEmpty());
     }
 
     void pairRequestAnsweredInTheDialog()
@@ -362,6 +420,54 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);
         QVERIFY(!findItem(_window, u"acceptButton"_s)->isEnabled());
         QVERIFY(click(_window, u"closeTransferButton"_s));
+        QTRY_VERIFY(!controller().incomingFile());
+    }
+
+    // While a file comes from the phone the bar counts it and shows the speed its upload measured;
+    // once it is saved, nothing is in progress, although the finished record keeps its last speed.
+    void statusBarDuringAReceive()
+    {
+        const auto bar = [this](const char *name) {
+            return textOf(_window, QString::fromLatin1(name));
+        };
+        QCOMPARE(bar("filesInProgress"), u"0 files in progress"_s);
+        // Auto-accept is on since the test before, so the offer goes straight to receiving; over 5 MB,
+        // the finished transfer stays on screen.
+        QVERIFY(controller().autoAcceptTransfers());
+        const qint64 size = 6 * 1024 * 1024;
+        offer("Holiday.mp4", size);
+        QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);
+        QVERIFY(click(_window, u"minimizeButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"miniCard"_s)));
+        QVERIFY(shown(findItem(_window, u"statusBar"_s)));
+        QCOMPARE(bar("filesInProgress"), u"1 files in progress"_s);
+        QCOMPARE(bar("speed"), u"0 B/s"_s);
+
+        // The phone uploads a piece at a time until the transfer has measured its speed.
+        RawHttpClient phone;
+        QVERIFY(await(phone.connect(static_cast<quint16>(controller().advertisedPort()))));
+        phone.send("POST /api/v1/transfer/" + controller().incomingFile()->transferId().toUtf8() +
+                   "/data HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
+        const qint64 piece = 64 * 1024;
+        qint64 sent = 0;
+        for (; sent < size - piece && bar("speed") == u"0 B/s"_s; sent += piece) {
+            phone.send(QByteArray(piece, 'v'));
+            QTest::qWait(20);
+        }
+        QVERIFY(controller().incomingFile()->bytesPerSecond() > 0);
+        QCOMPARE(bar("filesInProgress"), u"1 files in progress"_s);
+        QCOMPARE(bar("speed"), ScreenRules::transferSpeed(controller().incomingFile()->bytesPerSecond()));
+
+        phone.send(QByteArray(size - sent, 'v'));
+        const std::optional<RawResponse> answer = await(phone.read());
+        QVERIFY(answer.has_value());
+        QCOMPARE(answer->status, 200);
+        QTRY_COMPARE(controller().incomingFile()->phase(), IncomingTransferPhase::complete);
+        QVERIFY(controller().incomingFile()->bytesPerSecond() > 0);
+        QCOMPARE(bar("filesInProgress"), u"0 files in progress"_s);
+        QCOMPARE(bar("speed"), u"0 B/s"_s);
+        QTRY_VERIFY(shown(findItem(_window, u"closeCompleteButton"_s)));
+        QVERIFY(click(_window, u"closeCompleteButton"_s));
         QTRY_VERIFY(!controller().incomingFile());
     }
 
@@ -564,6 +670,67 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"nav_home"_s));
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
     }
+    // While files go to the phone the bar counts those not sent yet and shows the upload's speed;
+    // once all are sent, nothing is in progress.
+    void statusBarDuringASend()
+    {
+        ScriptedPhone phone;
+        phone.discoverBody =
+            R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
+        await(controller()._rememberPhoneEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        QTemporaryDir files;
+        const QByteArray big(4 * 1024 * 1024, 'm');
+        const QStringList paths{files.filePath(u"notes.txt"_s), files.filePath(u"movie.mp4"_s),
+                                files.filePath(u"scan.pdf"_s)};
+        writeAll(paths[0], "hello phone");
+        writeAll(paths[1], big);
+        writeAll(paths[2], QByteArray(2048, 'p'));
+        const auto text = [this](const char *name) {
+            return textOf(_window, QString::fromLatin1(name));
+        };
+
+        QVERIFY(click(_window, u"nav_sendFiles"_s));
+        QQuickItem *screen = findItem(_window, u"sendFilesScreen"_s);
+        QTRY_VERIFY(shown(screen));
+        RecordingPlatform chooser;
+        chooser.chosenFiles = paths;
+        screen->property("model").value<SendFilesScreenModel *>()->setPlatform(chooser);
+        QVERIFY(click(_window, u"chooseFilesButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"progressHero"_s)));
+        // Queued is not in progress.
+        QCOMPARE(text("filesInProgress"), u"0 files in progress"_s);
+
+        // The phone holds its answer to the big file until the bar has shown the upload's speed.
+        struct {
+            QString files, speed, active;
+            qint64 measured = 0;
+        } during;
+        const FakePhone::Script answer = phone.fake.script;
+        phone.fake.script = [&](const FakePhone::Request &request) {
+            if (request.path.endsWith("/data") && request.body.size() == big.size()) {
+                for (int i = 0; i < 500 && text("speed") == u"0 B/s"_s; ++i) {
+                    QTest::qWait(10);
+                }
+                during = {text("filesInProgress"), text("speed"), text("heroActiveLine"),
+                          controller().transferActivity().bytesPerSecond()};
+            }
+            return answer(request);
+        };
+        QVERIFY(click(_window, u"primarySendButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(text("heroTitle"), u"All files sent"_s, kSaveMs);
+        QCOMPARE(during.active, u"File 2 of 3"_s);
+        QCOMPARE(during.files, u"2 files in progress"_s);
+        QVERIFY(during.measured > 0);
+        QCOMPARE(during.speed, ScreenRules::transferSpeed(during.measured));
+        QCOMPARE(text("filesInProgress"), u"0 files in progress"_s);
+        QCOMPARE(text("speed"), u"0 B/s"_s);
+
+        QVERIFY(click(_window, u"resetListButton"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"dropZone"_s)));
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
+
     void settingsScreen()
     {
         QVERIFY(click(_window, u"nav_settings"_s));

@@ -7,9 +7,9 @@ Rectangle {
     objectName: "statusBar"
     signal openFolder()
     signal settings()
-    // The shell has no transfer activity to show yet: nothing in progress, no speed.
+    // The transfers in progress both ways and their combined speed, as the shell hands them in.
     property int filesInProgress: 0
-    property int bytesPerSecond: 0
+    property real bytesPerSecond: 0
     readonly property bool compact: ScreenRules.statusBarCompact(width)
 
     implicitHeight: 44

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Kestrelink
 import Kestrelink.Pairing
+import Kestrelink.Transfer
 
 // The frame: sidebar, the current screen, the status bar, and the incoming transfer over it all.
 Item {
@@ -19,9 +20,6 @@ Item {
     }
     function showUpdateDialog() {
         updateDialog.open()
-    }
-    function _openFolderMessage() {
-        showMessage("Opening the save folder will be wired to the platform next.")
     }
 
     ColumnLayout {
@@ -54,9 +52,16 @@ Item {
         }
         DesktopStatusBar {
             Layout.fillWidth: true
-            onOpenFolder: shell._openFolderMessage()
+            filesInProgress: PairingController.transferActivity.filesInProgress
+            bytesPerSecond: PairingController.transferActivity.bytesPerSecond
+            onOpenFolder: statusBarModel.openSaveFolder()
             onSettings: shell.destination = "settings"
         }
+    }
+    StatusBarModel {
+        id: statusBarModel
+        receivedFiles: ReceivedFilesStore
+        onMessage: (text) => shell.showMessage(text)
     }
 
     // What the screens ask of the frame.
