@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app/accessible_quick_item.h"
 #include "app/quick_item_lookup.h"
 #include "app/window_placement.h"
 
@@ -22,6 +23,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
     : QObject(parent), _checkForUpdateAtStart(updates.checkAtStart)
 {
     registerIconFont();
+    AccessibleQuickItem::install();
     _themeController = std::make_unique<ThemeController>(FileAppSettingsStore());
     QPointer<ThemeController> theme(_themeController.get());
     _saveFolderService =

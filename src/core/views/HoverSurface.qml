@@ -9,14 +9,22 @@ FocusScope {
     readonly property bool focused: activeFocus && focusReason !== Qt.MouseFocusReason
     property int focusReason: Qt.OtherFocusReason
     activeFocusOnTab: true
+    // The corner radius of what the surface draws, which its focus ring follows.
+    property real focusRingRadius: 8
     Accessible.role: Accessible.Button
-    Accessible.onPressAction: surface.tapped()
+    Accessible.onPressAction: if (surface.enabled) surface.tapped()
     onActiveFocusChanged: if (!activeFocus) focusReason = Qt.OtherFocusReason
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             surface.tapped()
             event.accepted = true
         }
+    }
+    FocusRing {
+        z: 10
+        inset: 1
+        shown: surface.focused
+        targetRadius: surface.focusRingRadius
     }
     MouseArea {
         id: mouse

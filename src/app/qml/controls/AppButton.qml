@@ -36,6 +36,11 @@ T.Button {
     hoverEnabled: true
     font: variant === "text" ? AppTypography.labelMedium : AppTypography.labelLarge
     Accessible.name: text
+    // A screen reader's Press is a click (the template leaves it unhandled).
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    // Enter activates it as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -94,5 +99,6 @@ T.Button {
         border.width: control.variant === "outlined" ? 1 : 0
         border.color: control.tone === "danger" ? c.danger : (control.visualFocus ? c.primary : c.borderStrong)
         opacity: control.variant === "filled" && control.down ? 0.9 : 1
+        FocusRing { shown: control.visualFocus; targetRadius: 10 }
     }
 }

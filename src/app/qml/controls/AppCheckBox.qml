@@ -10,6 +10,17 @@ T.CheckBox {
     implicitWidth: indicator.width + spacing + contentItem.implicitWidth
     implicitHeight: 28
     Accessible.name: text
+    // A screen reader's Toggle and Press change it as a click does, `toggled` included, which is
+    // what the screens listen to.
+    Accessible.onToggleAction: _userToggle()
+    Accessible.onPressAction: _userToggle()
+    function _userToggle() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+        clicked()
+    }
     indicator: Rectangle {
         width: 18
         height: 18
@@ -25,6 +36,7 @@ T.CheckBox {
             size: 16
             color: AppTheme.dark ? "#141414" : AppTheme.colors.surface
         }
+        FocusRing { shown: control.visualFocus; targetRadius: 4 }
     }
     contentItem: AppLabel {
         leftPadding: control.indicator.width + control.spacing

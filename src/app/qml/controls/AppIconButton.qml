@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Kestrelink
 
-// An icon-only button; its tooltip is also its accessible name.
+// An icon-only button; its tooltip is also its accessible name, unless `accessibleName` says more
+// (which file a row's button acts on).
 T.Button {
     id: control
     property string iconName
     property string tip
+    property string accessibleName: tip
     property real iconSize: 20
     property color iconColor: enabled ? AppTheme.colors.textSecondary : AppTheme.colors.textDisabled
 
@@ -14,7 +16,12 @@ T.Button {
     implicitHeight: 36
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.name: tip
+    Accessible.name: accessibleName
+    // A screen reader's Press is a click (the template leaves it unhandled).
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    // Enter activates it as Space does.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: AppIcon {
         name: control.iconName
@@ -26,6 +33,7 @@ T.Button {
         color: (control.hovered || control.visualFocus || control.down)
                ? Qt.rgba(AppTheme.colors.primary.r, AppTheme.colors.primary.g, AppTheme.colors.primary.b, 0.08)
                : "transparent"
+        FocusRing { shown: control.visualFocus; targetRadius: width / 2 }
     }
     AppToolTip {
         visible: control.hovered && control.tip !== ""

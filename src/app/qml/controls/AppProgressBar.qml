@@ -7,6 +7,8 @@ T.ProgressBar {
     property color barColor: AppTheme.colors.primary
     implicitWidth: 200
     implicitHeight: 6
+    // A screen reader says how far it has come.
+    Accessible.name: indeterminate ? qsTr("In progress") : qsTr("%1%").arg(Math.round(position * 100))
     background: Rectangle {
         radius: height / 2
         color: AppTheme.colors.primaryTint

@@ -9,6 +9,17 @@ T.Switch {
     implicitWidth: 48
     implicitHeight: 28
     Accessible.name: text
+    // A screen reader's Toggle and Press change it as a click does, `toggled` included, which is
+    // what the screens listen to.
+    Accessible.onToggleAction: _userToggle()
+    Accessible.onPressAction: _userToggle()
+    function _userToggle() {
+        if (!enabled)
+            return
+        toggle()
+        toggled()
+        clicked()
+    }
     indicator: Rectangle {
         width: 44
         height: 24
@@ -26,5 +37,6 @@ T.Switch {
             color: control.checked && AppTheme.dark ? AppTheme.colors.textPrimary : AppTheme.colors.surface
             Behavior on x { NumberAnimation { duration: 120 } }
         }
+        FocusRing { shown: control.visualFocus; targetRadius: 12 }
     }
 }

@@ -3,14 +3,14 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Kestrelink
 
-// A phone asks to pair: Accept or Reject. A click outside does not close it.
+// A phone asks to pair: Accept or Reject. A click outside does not close it; Esc rejects.
 AppDialog {
     id: dialog
     objectName: "pairRequestDialog"
     property var request
     signal answered(var accepted)
     property var _answer: undefined
-    closePolicy: T.Popup.NoAutoClose
+    closePolicy: T.Popup.CloseOnEscape
     onAboutToShow: _answer = undefined
     onClosed: answered(_answer)
 

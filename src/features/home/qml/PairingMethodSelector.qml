@@ -14,11 +14,19 @@ Rectangle {
     border.color: AppTheme.colors.border
     Accessible.role: Accessible.PageTabList
 
+    // The arrow keys move to the neighbouring segment and choose it, as in any row of tabs.
+    function _step(from, by) {
+        const next = (from + by + methods.count) % methods.count
+        methods.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+        selector.choose(methods.itemAt(next).modelData.method)
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.margins: 3
         spacing: 3
         Repeater {
+            id: methods
             model: [
                 { method: "nearby", label: "Nearby", icon: "radar" },
                 { method: "qrCode", label: "QR Code", icon: "qr_code_2" },
@@ -26,6 +34,7 @@ Rectangle {
             ]
             delegate: HoverSurface {
                 required property var modelData
+                required property int index
                 readonly property bool chosen: selector.method === modelData.method
                 objectName: "method_" + modelData.method
                 Layout.fillWidth: true
@@ -34,6 +43,8 @@ Rectangle {
                 Accessible.name: modelData.label
                 Accessible.checked: chosen
                 onTapped: selector.choose(modelData.method)
+                Keys.onLeftPressed: selector._step(index, -1)
+                Keys.onRightPressed: selector._step(index, 1)
                 Rectangle {
                     anchors.fill: parent
                     radius: 8

@@ -55,6 +55,7 @@ HoverSurface {
             implicitHeight: 20
             AppLabel {
                 visible: row.header
+                anchors.verticalCenter: parent.verticalCenter
                 text: "Status"
                 style: AppTypography.small
                 weight: 600
@@ -86,6 +87,7 @@ HoverSurface {
                 iconName: "more_vert"
                 iconSize: 18
                 tip: "More actions"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.file ? row.file.name : "")
                 enabled: false
             }
             AppIconButton {
@@ -95,6 +97,7 @@ HoverSurface {
                 iconName: "folder_open"
                 iconSize: 18
                 tip: "Show in folder"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.file ? row.file.name : "")
                 enabled: !row.header
                 onClicked: row.reveal()
             }

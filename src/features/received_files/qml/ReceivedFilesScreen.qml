@@ -100,6 +100,13 @@ Item {
                         objectName: "filterMenu"
                         y: filterButton.height + 4
                         padding: 6
+                        // The keyboard goes into the menu (Tab, Up and Down move, Space chooses, Esc
+                        // closes) and back to the button after.
+                        focus: true
+                        property bool _openedByKeyboard: false
+                        onAboutToShow: _openedByKeyboard = filterButton.visualFocus
+                        onOpened: filterEntries.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+                        onClosed: filterButton.forceActiveFocus(_openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
                         background: Rectangle {
                             radius: 12
                             color: AppTheme.colors.surface
@@ -108,10 +115,17 @@ Item {
                         }
                         contentItem: Column {
                             Repeater {
+                                id: filterEntries
                                 model: files.filterMenu()
                                 delegate: HoverSurface {
                                     required property var modelData
+                                    required property int index
                                     objectName: "filter_" + modelData.value
+                                    Accessible.role: Accessible.RadioButton
+                                    Accessible.name: modelData.entry
+                                    Accessible.checked: files.filter === modelData.value
+                                    Keys.onUpPressed: if (index > 0) filterEntries.itemAt(index - 1).forceActiveFocus(Qt.TabFocusReason)
+                                    Keys.onDownPressed: if (index < filterEntries.count - 1) filterEntries.itemAt(index + 1).forceActiveFocus(Qt.TabFocusReason)
                                     width: 180
                                     height: 36
                                     onTapped: { files.filter = modelData.value; filterMenu.close() }
@@ -211,6 +225,9 @@ Item {
                             onReveal: (id) => files.reveal(id)
                             onToggleFavorite: (id) => files.toggleFavorite(id)
                             onRemove: (id, name) => screen.confirmDelete(id, name)
+                            // Up and Down move between rows, also from a row's buttons.
+                            Keys.onUpPressed: screen._focusRow(index - 1)
+                            Keys.onDownPressed: screen._focusRow(index + 1)
                         }
                     }
                 }
@@ -251,6 +268,15 @@ Item {
                 }
             }
         }
+    }
+
+    function _focusRow(index) {
+        if (index < 0 || index >= table.count)
+            return
+        table.positionViewAtIndex(index, ListView.Contain)
+        const row = table.itemAtIndex(index)
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
     }
 
     property string _deleteId: ""

@@ -137,6 +137,7 @@ HoverSurface {
                 iconName: row.isFavorite ? "star" : "star_border"
                 iconColor: row.isFavorite ? AppTheme.colors.accent : AppTheme.colors.textSecondary
                 tip: row.isFavorite ? "Remove favorite" : "Add favorite"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
                 onClicked: row.toggleFavorite(row.fileId)
             }
         }
@@ -214,6 +215,7 @@ HoverSurface {
                 objectName: "openButton"
                 iconName: "open_in_new"
                 tip: "Open"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
                 iconSize: 18
                 onClicked: row.open(row.fileId)
             }
@@ -221,6 +223,7 @@ HoverSurface {
                 objectName: "showInFolderButton"
                 iconName: "folder_open"
                 tip: "Show in folder"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
                 iconSize: 18
                 onClicked: row.reveal(row.fileId)
             }
@@ -228,6 +231,7 @@ HoverSurface {
                 objectName: "deleteButton"
                 iconName: "delete"
                 tip: "Delete"
+                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
                 iconSize: 18
                 iconColor: AppTheme.colors.danger
                 onClicked: row.remove(row.fileId, row.name)

@@ -82,6 +82,7 @@ Item {
             // While the batch waits, the banner above says why nothing is sent.
             AppLabel {
                 objectName: "sendError"
+                alert: true
                 visible: sendModel.error !== "" && !screen.page.waiting
                 Layout.fillWidth: true
                 text: sendModel.error

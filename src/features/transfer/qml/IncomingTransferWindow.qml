@@ -3,8 +3,11 @@ import QtQuick.Layouts
 import Kestrelink
 
 // The incoming transfer over the whole window: a dimmed backdrop and a panel with the sender on the
-// left and the offer, the completion or the cancellation on the right.
-Item {
+// left and the offer, the completion or the cancellation on the right. Like a dialog, it takes the
+// keyboard focus when it comes and keeps Tab among its own controls (those it covers are out of
+// reach); Esc minimises it, or closes it once the transfer has ended; when it goes, the focus goes
+// back where it was.
+FocusScope {
     id: root
     objectName: "transferWindow"
     property var transfer
@@ -14,6 +17,18 @@ Item {
     readonly property bool hideSmall: controller ? controller.hideCompleteUnder5Mb : false
 
     function act(name) { if (controller) controller[name]() }
+
+    property Item _returnFocusTo: null
+    Component.onCompleted: {
+        _returnFocusTo = Window.activeFocusItem
+        forceActiveFocus()
+    }
+    Component.onDestruction: {
+        if (_returnFocusTo && _returnFocusTo.visible)
+            _returnFocusTo.forceActiveFocus()
+    }
+    FocusTrap { scope: root }
+    Keys.onEscapePressed: act(t.finished ? "closeIncomingFile" : "minimizeIncomingFile")
 
     Rectangle {
         anchors.fill: parent
@@ -160,6 +175,7 @@ Item {
                     AppLabel { text: root.t.detailLine; color: AppTheme.colors.textSecondary; style: AppTypography.small }
                     AppLabel {
                         objectName: "transferProblem"
+                        alert: true
                         visible: text.length > 0
                         text: root.t.problem
                         color: AppTheme.colors.danger
@@ -367,6 +383,7 @@ Item {
             }
             AppLabel {
                 objectName: "cancelledProblem"
+                alert: true
                 visible: text.length > 0
                 Layout.leftMargin: 28
                 Layout.rightMargin: 28

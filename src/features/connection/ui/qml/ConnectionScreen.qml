@@ -235,6 +235,7 @@ Item {
 
                 AppLabel {
                     objectName: "saveError"
+                    alert: true
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: draft.saveError
@@ -245,6 +246,7 @@ Item {
                 }
                 AppLabel {
                     objectName: "controllerError"
+                    alert: true
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: draft.controllerError

@@ -6,15 +6,15 @@ import Kestrelink.SettingsScreen
 import Kestrelink.Updates
 
 // The update on offer and its download, verification and install. It follows the updater and
-// closes only through "Later" (absent for a mandatory update) or when the application exits to
-// install; a click outside does nothing.
+// closes only through "Later" (absent for a mandatory update; Esc is the same) or when the
+// application exits to install; a click outside does nothing.
 AppDialog {
     id: dialog
     objectName: "updateDialog"
     readonly property alias model: texts
     title: texts.title
     width: Math.min(420 + leftPadding + rightPadding, parent ? parent.width - 48 : 468)
-    closePolicy: T.Popup.NoAutoClose
+    closePolicy: texts.showsLater ? T.Popup.CloseOnEscape : T.Popup.NoAutoClose
 
     UpdateDialogModel {
         id: texts

@@ -12,6 +12,13 @@ Rectangle {
         { mode: "dark", label: "Dark", icon: "dark_mode" },
         { mode: "system", label: "System", icon: "contrast" }
     ]
+    // The arrow keys move to the neighbouring segment and choose it, as in a group of radio buttons.
+    function _step(from, by) {
+        const next = (from + by + modes.count) % modes.count
+        modes.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+        segments.chosen(modes.itemAt(next).modelData.mode)
+    }
+
     implicitWidth: row.implicitWidth + 2
     implicitHeight: 34
     width: implicitWidth
@@ -26,6 +33,7 @@ Rectangle {
         y: 1
         height: parent.height - 2
         Repeater {
+            id: modes
             model: segments.options
             HoverSurface {
                 id: segment
@@ -39,6 +47,8 @@ Rectangle {
                 Accessible.name: modelData.label
                 Accessible.checked: isSelected
                 onTapped: segments.chosen(modelData.mode)
+                Keys.onLeftPressed: segments._step(index, -1)
+                Keys.onRightPressed: segments._step(index, 1)
                 Rectangle {
                     anchors.fill: parent
                     color: segment.isSelected ? AppTheme.colors.primarySoft
