@@ -87,6 +87,27 @@ bool showsFocus(QQuickItem *item)
     return false;
 }
 
+// Whether the item lies inside every list and scrolling area around it, where the user sees it.
+bool inView(QQuickItem *item)
+{
+    constexpr qreal kTolerance = 1.5;
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) {
+            continue;
+        }
+        const QRectF area = view->mapRectToItem(nullptr, QRectF(0, 0, view->width(), view->height()))
+                                .adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance);
+        const QRectF box = item->mapRectToItem(nullptr, QRectF(0, 0, item->width(), item->height()));
+        // An item taller or wider than the view only needs to show a part of itself.
+        const QRectF shown = area.intersected(box);
+        if (shown.height() < std::min(box.height(), area.height()) - 2 * kTolerance ||
+            shown.width() < std::min(box.width(), area.width()) - 2 * kTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void doAction(QQuickItem *item, const QString &action)
 {
     QAccessibleInterface *iface = accessible(item);
@@ -145,7 +166,7 @@ class TestWindowKeyboard : public QObject {
     }
 
     // Presses Tab (or Shift+Tab) until the focus comes back to where the walk began; returns the
-    // stops in order, and those that did not show that they had the focus.
+    // stops in order, and those that did not show that they had the focus where the user sees them.
     QList<QQuickItem *> walk(bool forward, QList<QQuickItem *> *unmarked = nullptr)
     {
         QList<QQuickItem *> stops;
@@ -160,7 +181,7 @@ class TestWindowKeyboard : public QObject {
                 first = at;
             }
             stops << at;
-            if (unmarked && !showsFocus(at)) {
+            if (unmarked && (!showsFocus(at) || !inView(at))) {
                 *unmarked << at;
             }
         }
@@ -194,7 +215,7 @@ class TestWindowKeyboard : public QObject {
             }
         }
         for (QQuickItem *stop : unmarked) {
-            faults << u"no visible focus: "_s + describe(stop);
+            faults << u"focus not shown (no mark, or scrolled out of view): "_s + describe(stop);
         }
         QVERIFY2(forward.size() < kMaxTabStops, "Tab never came round");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -64,6 +64,33 @@ Item {
         onMessage: (text) => shell.showMessage(text)
     }
 
+    // The control that takes the keyboard focus is scrolled into view, in every list or scrolling
+    // screen it lies in: Tab reaches controls scrolled out of sight.
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() { shell._reveal(shell.Window.window.activeFocusItem) }
+    }
+    function _reveal(item) {
+        if (!item)
+            return
+        for (let view = item.parent; view; view = view.parent) {
+            if (!(view instanceof Flickable))
+                continue
+            const at = item.mapToItem(view.contentItem, 0, 0)
+            const margin = 8
+            const maxY = view.originY + Math.max(0, view.contentHeight - view.height)
+            if (at.y < view.contentY)
+                view.contentY = Math.max(view.originY, at.y - margin)
+            else if (at.y + item.height > view.contentY + view.height)
+                view.contentY = Math.min(maxY, at.y + item.height + margin - view.height)
+            const maxX = view.originX + Math.max(0, view.contentWidth - view.width)
+            if (at.x < view.contentX)
+                view.contentX = Math.max(view.originX, at.x - margin)
+            else if (at.x + item.width > view.contentX + view.width)
+                view.contentX = Math.min(maxX, at.x + item.width + margin - view.width)
+        }
+    }
+
     // What the screens ask of the frame.
     Connections {
         target: screen.item
