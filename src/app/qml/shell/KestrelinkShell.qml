@@ -109,6 +109,8 @@ Item {
                                       : shell.incomingTexts.showsMiniCard ? "TransferMiniCardLayer.qml"
                                       : "IncomingTransferWindow.qml"
         anchors.fill: parent
+        // Over the page, and below the snack bar.
+        z: 1
         function load() { setSource(file, { transfer: shell.incoming, controller: PairingController }) }
         onFileChanged: load()
         Component.onCompleted: if (file !== "") load()

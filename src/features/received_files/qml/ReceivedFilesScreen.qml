@@ -100,6 +100,9 @@ Item {
                         objectName: "filterMenu"
                         y: filterButton.height + 4
                         padding: 6
+                        // A template popup takes no size from what it holds.
+                        implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+                        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
                         // The keyboard goes into the menu (Tab, Up and Down move, Space chooses, Esc
                         // closes) and back to the button after.
                         focus: true
