@@ -538,6 +538,12 @@ private Q_SLOTS:
         doAction(autoAccept, QAccessibleActionInterface::toggleAction());
         QCOMPARE(autoAccept->property("checked").toBool(), !before);
         QVERIFY(accessible(autoAccept)->state().checked == !before);
+        // Enter on a switch changes it as Space does; twice leaves it as it was.
+        autoAccept->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QCOMPARE(autoAccept->property("checked").toBool(), before);
+        QTest::keyClick(_window, Qt::Key_Return);
+        QCOMPARE(autoAccept->property("checked").toBool(), !before);
         doAction(item("saveButton"), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings saved"_s, kSaveMs);
         QCOMPARE(controller().autoAcceptTransfers(), !before);

@@ -13,6 +13,9 @@ T.Switch {
     // what the screens listen to.
     Accessible.onToggleAction: _userToggle()
     Accessible.onPressAction: _userToggle()
+    // Enter changes it as Space does.
+    Keys.onReturnPressed: _userToggle()
+    Keys.onEnterPressed: _userToggle()
     function _userToggle() {
         if (!enabled)
             return
