@@ -11,6 +11,7 @@
 #include "app/app.h"
 
 #include "app/quick_item_lookup.h"
+#include "features/pairing/models/transfer_activity.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/send_files/views/send_files_screen_model.h"
 #include "features/settings/ui/update_dialog_model.h"
@@ -409,6 +410,14 @@ int main(int argc, char *argv[])
         wait(300);
     }
 
+    // The status bar shows what the fixed records below would make of it.
+    const auto showActivity = [&](const TransferActivity &activity) {
+        if (QObject *bar = find(window, "statusBar")) {
+            bar->setProperty("filesInProgress", activity.filesInProgress());
+            bar->setProperty("bytesPerSecond", static_cast<double>(activity.bytesPerSecond()));
+        }
+    };
+
     // The Send Files screen in each state of its queue, from fixed records.
     {
         QMetaObject::invokeMethod(find(window, "nav_sendFiles"), "tapped");
@@ -424,21 +433,28 @@ int main(int argc, char *argv[])
         };
         using Phase = PhoneOutgoingPhase;
         // The same three files in each state: each one's phase and bytes sent.
+        // The page, and what the status bar shows of it (a run measures about 9.8 MB/s).
+        struct QueueState {
+            SendFilesPage page;
+            TransferActivity activity;
+        };
         const auto queue = [&](std::array<std::pair<Phase, qint64>, 3> states, bool sending,
                                bool waiting = false) {
-            return SendFilesPage(u"Pixel 8"_s,
-                                 {file("Lease agreement.pdf", 2'340'000, states[0].first, states[0].second),
-                                  file("Holiday video.mp4", 48'200'000, states[1].first, states[1].second),
-                                  file("Whiteboard.png", 3'120'000, states[2].first, states[2].second)},
-                                 sending, waiting);
+            const QList<PhoneOutgoingFile> files{
+                file("Lease agreement.pdf", 2'340'000, states[0].first, states[0].second),
+                file("Holiday video.mp4", 48'200'000, states[1].first, states[1].second),
+                file("Whiteboard.png", 3'120'000, states[2].first, states[2].second)};
+            return QueueState{
+                SendFilesPage(u"Pixel 8"_s, files, sending, waiting),
+                TransferActivity::of(std::nullopt, {files, sending, waiting, sending ? 9'800'000 : 0})};
         };
         const std::pair<Phase, qint64> ready{Phase::ready, 0};
         const std::pair<Phase, qint64> leaseSent{Phase::complete, 2'340'000};
         const struct {
             const char *name;
-            SendFilesPage page;
+            QueueState state;
         } pages[] = {
-            {"send-no-phone", SendFilesPage(std::nullopt, {}, false)},
+            {"send-no-phone", {SendFilesPage(std::nullopt, {}, false), {}}},
             {"send-queued", queue({ready, ready, ready}, false)},
             {"send-sending", queue({leaseSent, {Phase::sending, 20'280'000}, ready}, true)},
             {"send-paused", queue({leaseSent, {Phase::paused, 20'280'000}, ready}, false)},
@@ -448,12 +464,14 @@ int main(int argc, char *argv[])
              queue({leaseSent, {Phase::complete, 48'200'000}, {Phase::complete, 3'120'000}}, false)},
         };
         if (send) {
-            for (const auto &state : pages) {
-                send->showPage(state.page);
+            for (const auto &shot : pages) {
+                send->showPage(shot.state.page);
+                showActivity(shot.state.activity);
                 wait(200);
-                shooter.shoot(QString::fromLatin1(state.name));
+                shooter.shoot(QString::fromLatin1(shot.name));
             }
             send->showPage(std::nullopt);
+            showActivity({});
         }
         QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
         wait(300);
@@ -500,6 +518,7 @@ int main(int argc, char *argv[])
         auto *item = qobject_cast<QQuickItem *>(view.get());
         item->setParentItem(window->contentItem());
         item->setProperty("transfer", QVariant::fromValue(shot.transfer));
+        showActivity(TransferActivity::of(shot.transfer, {}));
         item->setProperty("controller", QVariant::fromValue<QObject *>(&controller));
         component.completeCreate();
         const bool mini = QString::fromLatin1(shot.component).contains(u"Mini"_s);
@@ -524,6 +543,7 @@ int main(int argc, char *argv[])
             }
         }
     }
+    showActivity({});
     window->close();
     std::printf("layout faults: %d\n", shooter.faults);
     return shooter.faults == 0 ? 0 : 3;
