@@ -49,7 +49,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-window, \
-qml6-module-qtqml-workerscript, qt6-qpa-plugins")
+qml6-module-qtqml-workerscript, qt6-qpa-plugins, qt6-declarative-abi (= ${Qt6_VERSION})")
+# The app's accessible items derive from a private class of Qt Quick: the exact Qt Declarative build
+# it was compiled against (its private ABI, which the Debian libraries name) is a dependency.
 # The handler that opens files and installers, and the windowing plugin of Wayland sessions; a
 # Secret Service keychain keeps the FTP password (without one it is kept for the current run only).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")

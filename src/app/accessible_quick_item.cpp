@@ -24,10 +24,24 @@ QAccessibleInterface *accessibleQuickItem(const QString &className, QObject *obj
 
 } // namespace
 
+AccessibleQuickItem::AccessibleQuickItem(QQuickItem *item) : QAccessibleQuickItem(item)
+{
+    QObject::connect(item, &QQuickItem::enabledChanged, item, [item] {
+        if (!QAccessible::isActive()) {
+            return;
+        }
+        QAccessible::State changed;
+        changed.disabled = true;
+        changed.focusable = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
 QAccessible::State AccessibleQuickItem::state() const
 {
     QAccessible::State state = QAccessibleQuickItem::state();
-    if (!item()->isEnabled()) {
+    if (isValid() && !item()->isEnabled()) {
         state.disabled = true;
         state.focusable = false;
     }

@@ -9,7 +9,8 @@ namespace kestrelink {
 // a screen reader offered controls that did nothing.
 class AccessibleQuickItem : public QAccessibleQuickItem {
 public:
-    using QAccessibleQuickItem::QAccessibleQuickItem;
+    // A screen reader that is running hears when the item becomes usable or unusable.
+    explicit AccessibleQuickItem(QQuickItem *item);
 
     QAccessible::State state() const override;
 

@@ -2,12 +2,24 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace kestrelink {
 
 namespace {
 // More controls than any layer holds; the focus chain of a window is a ring, so this only bounds it.
 constexpr int kMaxSteps = 1000;
+
+// Whether the item belongs to a popup (a dialog, a menu), which keeps its own Tab order.
+bool inPopup(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickOverlay")) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 void FocusTrap::setScope(QQuickItem *scope)
@@ -55,6 +67,43 @@ QQuickItem *FocusTrap::next(QQuickItem *scope, QQuickItem *from, bool forward)
     return nullptr;
 }
 
+void FocusTrap::takeFocus()
+{
+    if (!_scope || !_window) {
+        return;
+    }
+    QQuickItem *focus = _window->activeFocusItem();
+    if (inPopup(focus)) {
+        return;
+    }
+    _returnTo = focus;
+    _holder = _scope->parentItem();
+    _scope->forceActiveFocus();
+}
+
+void FocusTrap::giveBackFocus()
+{
+    // Once the layer has gone: whatever holds it (a loader) may still hand the focus to what comes
+    // after it. Only when the focus is still where the layer left it (the user may have gone
+    // elsewhere meanwhile).
+    QPointer<QQuickItem> target = _returnTo;
+    QPointer<QQuickItem> holder = _holder;
+    QPointer<QQuickWindow> window = _window;
+    _returnTo = nullptr;
+    if (!target) {
+        return;
+    }
+    QTimer::singleShot(0, target, [target, holder, window] {
+        QQuickItem *focus = window ? window->activeFocusItem() : nullptr;
+        const bool left =
+            !focus ||
+            (holder && (focus == holder || holder->isAncestorOf(focus) || focus->isAncestorOf(holder)));
+        if (target && left && target->isVisible() && target->isEnabled()) {
+            target->forceActiveFocus();
+        }
+    });
+}
+
 bool FocusTrap::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || watched != _window || !_scope || !_scope->isVisible()) {
@@ -65,8 +114,8 @@ bool FocusTrap::eventFilter(QObject *watched, QEvent *event)
         key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     const bool backtab = key->key() == Qt::Key_Backtab;
     QQuickItem *focus = _window->activeFocusItem();
-    // Only the scope's own controls: a dialog opened from it keeps its own Tab order.
-    if ((!tab && !backtab) || !focus || (focus != _scope && !_scope->isAncestorOf(focus))) {
+    // A dialog keeps its own Tab order.
+    if ((!tab && !backtab) || !focus || inPopup(focus)) {
         return QObject::eventFilter(watched, event);
     }
     const bool forward = tab && !(key->modifiers() & Qt::ShiftModifier);

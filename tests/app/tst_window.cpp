@@ -431,9 +431,9 @@ private Q_SLOTS:
             return textOf(_window, QString::fromLatin1(name));
         };
         QCOMPARE(bar("filesInProgress"), u"0 files in progress"_s);
-        // Auto-accept is on since the test before, so the offer goes straight to receiving; over 5 MB,
-        // the finished transfer stays on screen.
-        QVERIFY(controller().autoAcceptTransfers());
+        // With auto-accept the offer goes straight to receiving; over 5 MB, the finished transfer
+        // stays on screen.
+        controller().setAutoAcceptTransfers(true);
         const qint64 size = 6 * 1024 * 1024;
         offer("Holiday.mp4", size);
         QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);

@@ -49,7 +49,14 @@ bool reachable(const QQuickItem *item)
 
 QAccessibleInterface *accessible(QQuickItem *item)
 {
-    return QAccessible::queryAccessibleInterface(item);
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+// The item's state as a screen reader reads it; all clear when it has no accessible interface.
+QAccessible::State accessibleState(QQuickItem *item)
+{
+    QAccessibleInterface *iface = accessible(item);
+    return iface ? iface->state() : QAccessible::State();
 }
 
 QString accessibleName(QQuickItem *item)
@@ -137,7 +144,8 @@ class TestWindowKeyboard : public QObject {
     QQuickItem *dialogItem(const char *name)
     {
         QObject *dialog = findNamedInQuickTree(_window->contentItem(), QString::fromLatin1(name));
-        return dialog ? dialog->property("contentItem").value<QQuickItem *>()->parentItem() : nullptr;
+        auto *content = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
+        return content ? content->parentItem() : nullptr;
     }
     bool dialogOpen(const char *name)
     {
@@ -173,6 +181,8 @@ class TestWindowKeyboard : public QObject {
         QQuickItem *first = nullptr;
         for (int presses = 0; presses < kMaxTabStops; ++presses) {
             QTest::keyClick(_window, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            // What the window does before it draws the next frame (it scrolls the control into view).
+            QCoreApplication::processEvents();
             QQuickItem *at = _window->activeFocusItem();
             if (!at || at == first) {
                 break;
@@ -220,14 +230,23 @@ class TestWindowKeyboard : public QObject {
         QVERIFY2(forward.size() < kMaxTabStops, "Tab never came round");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 
-        // Backwards: the same stops in the opposite order.
-        QList<QQuickItem *> backward = walk(false);
-        QVERIFY2(!backward.isEmpty(), "Shift+Tab went nowhere");
-        // The walk began one stop later than the forward one ended.
-        std::reverse(backward.begin(), backward.end());
-        QSet<QQuickItem *> forwardSet(forward.begin(), forward.end());
-        QSet<QQuickItem *> backwardSet(backward.begin(), backward.end());
-        QCOMPARE(backwardSet, forwardSet);
+        // Backwards: the same stops in the opposite order. Shift+Tab begins from the stop where the
+        // forward walk came round (its first), so its first stop is the forward walk's last.
+        const QList<QQuickItem *> backward = walk(false);
+        QList<QQuickItem *> expectedBackward(forward.rbegin(), forward.rend());
+        QCOMPARE(backward, expectedBackward);
+    }
+
+    // Chooses a screen from the sidebar with the keyboard.
+    bool goTo(const QString &destination)
+    {
+        QQuickItem *navigation = findItem(_window, u"nav_"_s + destination);
+        if (!shown(navigation)) {
+            return false;
+        }
+        navigation->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(_window, Qt::Key_Space);
+        return true;
     }
 
     // The shell's own controls and the current screen, without the dialogs' layer.
@@ -343,14 +362,15 @@ private Q_SLOTS:
         QFETCH(QString, destination);
         QFETCH(QString, opener);
         QFETCH(QString, dialog);
-        QVERIFY(click(_window, u"nav_"_s + destination));
+        QVERIFY(goTo(destination));
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = findItem(_window, opener)) && shown(button));
         scrollIntoView(button);
         button->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(_window, Qt::Key_Space);
         const QByteArray name = dialog.toLatin1();
-        QTRY_VERIFY(dialogOpen(name.constData()));
+        // The update dialog opens once the feed has been fetched.
+        QTRY_VERIFY_WITH_TIMEOUT(dialogOpen(name.constData()), 3 * kWaitMs);
         QQuickItem *popup = dialogItem(name.constData());
         QVERIFY(popup);
         QTRY_VERIFY2(inside(popup, _window->activeFocusItem()), "the focus stayed behind the dialog");
@@ -372,7 +392,7 @@ private Q_SLOTS:
     // chooses one, Esc closes it, and the focus is back on the button either way.
     void filterMenuByKeyboard()
     {
-        QVERIFY(click(_window, u"nav_receivedFiles"_s));
+        QVERIFY(goTo(u"receivedFiles"_s));
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = item("filterButton")) && shown(button));
         const auto openMenu = [&] {
@@ -420,7 +440,7 @@ private Q_SLOTS:
             writeAll(QDir(folder).filePath(name), "x");
             await(store.recordCompleted(name, QDir(folder).filePath(name), 1, u"Pixel 8"_s));
         }
-        QVERIFY(click(_window, u"nav_receivedFiles"_s));
+        QVERIFY(goTo(u"receivedFiles"_s));
         QQuickItem *first = nullptr;
         QTRY_VERIFY((first = item("receivedRow_0")) && shown(first));
         QQuickItem *second = item("receivedRow_1");
@@ -458,7 +478,7 @@ private Q_SLOTS:
     // walked round, and Esc minimises it.
     void pairRequestAndTransferByKeyboard()
     {
-        QVERIFY(click(_window, u"nav_home"_s));
+        QVERIFY(goTo(u"home"_s));
         QTRY_VERIFY(shown(item("homeScreen")));
         const auto request = [this] {
             await(controller()._handleIncomingPairRequest(
@@ -475,11 +495,16 @@ private Q_SLOTS:
         }
         QTest::keyClick(_window, Qt::Key_Escape);
         QTRY_VERIFY(!dialogOpen("pairRequestDialog"));
+        QTRY_VERIFY(controller().pendingPairRequest().has_value() &&
+                    controller().pendingPairRequest()->status() == PairRequestStatus::rejected);
         QVERIFY(!controller().connectedDevice().has_value());
 
         // An answered request clears after a few seconds; a new one opens the dialog again.
-        QTRY_VERIFY_WITH_TIMEOUT((request(), dialogOpen("pairRequestDialog")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().pendingPairRequest().has_value(), 15000);
+        request();
+        QTRY_VERIFY_WITH_TIMEOUT(dialogOpen("pairRequestDialog"), kWaitMs);
         QQuickItem *accept = item("acceptPairButton");
+        QVERIFY(accept);
         accept->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(_window, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(controller().connectedDevice().has_value(), kWaitMs);
@@ -522,14 +547,15 @@ private Q_SLOTS:
         QVERIFY(controller().incomingFile().has_value());
         controller().declineIncomingFile();
         QTRY_VERIFY(!item("miniCard"));
-        QTRY_VERIFY(_window->activeFocusItem() == before || inside(shell(), _window->activeFocusItem()));
+        // The focus is back where it was before the transfer came.
+        QTRY_COMPARE(_window->activeFocusItem(), before);
     }
 
     // A screen reader's Toggle on a switch changes what Save stores, and its Press on "Save changes"
     // saves, exactly as clicks do; a button that cannot be used says it is disabled.
     void screenReaderActionsActAsClicks()
     {
-        QVERIFY(click(_window, u"nav_settings"_s));
+        QVERIFY(goTo(u"settings"_s));
         QTRY_VERIFY(shown(item("settingsScreen")));
         QQuickItem *autoAccept = item("autoAcceptSwitch");
         QVERIFY(autoAccept);
@@ -537,7 +563,7 @@ private Q_SLOTS:
         QCOMPARE(autoAccept->property("checked").toBool(), before);
         doAction(autoAccept, QAccessibleActionInterface::toggleAction());
         QCOMPARE(autoAccept->property("checked").toBool(), !before);
-        QVERIFY(accessible(autoAccept)->state().checked == !before);
+        QVERIFY(accessibleState(autoAccept).checked == !before);
         // Enter on a switch changes it as Space does; twice leaves it as it was.
         autoAccept->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(_window, Qt::Key_Return);
@@ -560,16 +586,16 @@ private Q_SLOTS:
         for (const char *field : {"ftpUsernameField", "ftpPasswordField", "ftpPortField"}) {
             QVERIFY2(!accessibleName(item(field)).isEmpty(), field);
         }
-        QVERIFY(accessible(item("ftpPasswordField"))->state().passwordEdit);
+        QVERIFY(accessibleState(item("ftpPasswordField")).passwordEdit);
         doAction(item("resetButton"), QAccessibleActionInterface::pressAction());
 
         // A disabled button is reported disabled, and Press does nothing to it.
-        QVERIFY(click(_window, u"nav_sendFiles"_s));
+        QVERIFY(goTo(u"sendFiles"_s));
         QQuickItem *send = nullptr;
         QTRY_VERIFY((send = item("primarySendButton")) && shown(send));
         QVERIFY(!send->isEnabled());
-        QVERIFY(accessible(send)->state().disabled);
-        QVERIFY(!accessible(send)->state().focusable);
+        QVERIFY(accessibleState(send).disabled);
+        QVERIFY(!accessibleState(send).focusable);
         QSignalSpy clicked(send, SIGNAL(clicked()));
         doAction(send, QAccessibleActionInterface::pressAction());
         QCOMPARE(clicked.count(), 0);

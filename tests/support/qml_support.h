@@ -38,9 +38,6 @@ inline bool clickItem(QQuickWindow *window, QQuickItem *item)
         return false;
     }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    // The pointer comes to it first: what showed while it rested elsewhere (a tooltip over the
-    // next item) goes, as it does for the user.
-    QTest::mouseMove(window, centre.toPoint());
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
 }

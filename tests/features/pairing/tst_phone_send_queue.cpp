@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -446,9 +448,14 @@ private Q_SLOTS:
             seen.append({controller.transferActivity().bytesPerSecond(),
                          controller.phoneSendFiles()[0].sentBytes(), _clock->now()});
         });
-        _phone->fake.onBody = [this](const FakePhone::Request &request) {
+        // The clock moves with the bytes that arrive (1 ms per 16 KiB), not with how the socket
+        // happens to cut them, so there are progress steps between the first and the last byte.
+        auto arrived = std::make_shared<qint64>(0);
+        _phone->fake.onBody = [this, arrived](const FakePhone::Request &request) {
             if (request.path.endsWith("/data")) {
-                advance(20ms);
+                const qint64 now = request.body.size();
+                advance(std::chrono::milliseconds((now / 16384) - (*arrived / 16384)));
+                *arrived = now;
             }
         };
         await(controller.sendQueuedFilesToPhone());

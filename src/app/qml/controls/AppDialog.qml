@@ -44,8 +44,12 @@ T.Dialog {
         _openerShowedFocus = _opener !== null && (_opener.visualFocus === true || _opener.focused === true)
     }
     onClosed: {
-        if (_opener && _opener.visible && _opener.enabled)
-            _opener.forceActiveFocus(_openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        if (_opener && _opener.visible && _opener.enabled) {
+            // A mouse user's control takes the focus back without showing it.
+            _opener.forceActiveFocus(_openerShowedFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
+            if (!_openerShowedFocus && _opener.focusReason !== undefined)
+                _opener.focusReason = Qt.MouseFocusReason
+        }
         _opener = null
     }
 }

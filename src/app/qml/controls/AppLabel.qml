@@ -2,8 +2,8 @@ import QtQuick
 import Kestrelink
 
 // Text in the body style and main text colour unless told otherwise: `style` picks the size and
-// weight of the theme's text styles, `weight` overrides the weight. An `alert` (an error line) is
-// announced by a screen reader when it appears or changes.
+// weight of the theme's text styles, `weight` overrides the weight. An `alert` (an error line) has
+// the alert role, which a screen reader announces when the line appears.
 Text {
     property font style: AppTypography.body
     property int weight: style.weight

@@ -64,14 +64,20 @@ Item {
         onMessage: (text) => shell.showMessage(text)
     }
 
-    // The control that takes the keyboard focus is scrolled into view, in every list or scrolling
-    // screen it lies in: Tab reaches controls scrolled out of sight.
+    // The control that the keyboard moves the focus to is scrolled into view, in every list or
+    // scrolling screen it lies in: Tab reaches controls scrolled out of sight. (A click leaves the
+    // view where it is.)
+    // (Once the control knows how it got the focus, which it learns after the window's signal.)
     Connections {
         target: shell.Window.window
-        function onActiveFocusItemChanged() { shell._reveal(shell.Window.window.activeFocusItem) }
+        function onActiveFocusItemChanged() { Qt.callLater(shell._revealFocus) }
     }
-    function _reveal(item) {
-        if (!item)
+    function _revealFocus() {
+        const item = shell.Window.window ? shell.Window.window.activeFocusItem : null
+        const byKeyboard = item && (item.visualFocus === true || item.focused === true
+                                    || item.focusReason === Qt.TabFocusReason
+                                    || item.focusReason === Qt.BacktabFocusReason)
+        if (!byKeyboard)
             return
         for (let view = item.parent; view; view = view.parent) {
             if (!(view instanceof Flickable))

@@ -87,7 +87,7 @@ HoverSurface {
                 iconName: "more_vert"
                 iconSize: 18
                 tip: "More actions"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.file ? row.file.name : "")
+                accessibleName: qsTr("More actions %1").arg(row.file ? row.file.name : "")
                 enabled: false
             }
             AppIconButton {
@@ -97,7 +97,7 @@ HoverSurface {
                 iconName: "folder_open"
                 iconSize: 18
                 tip: "Show in folder"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.file ? row.file.name : "")
+                accessibleName: qsTr("Show in folder %1").arg(row.file ? row.file.name : "")
                 enabled: !row.header
                 onClicked: row.reveal()
             }

@@ -229,8 +229,8 @@ Item {
                             onToggleFavorite: (id) => files.toggleFavorite(id)
                             onRemove: (id, name) => screen.confirmDelete(id, name)
                             // Up and Down move between rows, also from a row's buttons.
-                            Keys.onUpPressed: screen._focusRow(index - 1)
-                            Keys.onDownPressed: screen._focusRow(index + 1)
+                            Keys.onUpPressed: (event) => event.accepted = screen._focusRow(index - 1)
+                            Keys.onDownPressed: (event) => event.accepted = screen._focusRow(index + 1)
                         }
                     }
                 }
@@ -273,13 +273,15 @@ Item {
         }
     }
 
+    // Whether there was a row to move to.
     function _focusRow(index) {
         if (index < 0 || index >= table.count)
-            return
+            return false
         table.positionViewAtIndex(index, ListView.Contain)
         const row = table.itemAtIndex(index)
         if (row)
             row.forceActiveFocus(Qt.TabFocusReason)
+        return row !== null
     }
 
     property string _deleteId: ""

@@ -137,7 +137,8 @@ HoverSurface {
                 iconName: row.isFavorite ? "star" : "star_border"
                 iconColor: row.isFavorite ? AppTheme.colors.accent : AppTheme.colors.textSecondary
                 tip: row.isFavorite ? "Remove favorite" : "Add favorite"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
+                accessibleName: row.isFavorite ? qsTr("Remove favorite %1").arg(row.name)
+                                               : qsTr("Add favorite %1").arg(row.name)
                 onClicked: row.toggleFavorite(row.fileId)
             }
         }
@@ -215,7 +216,7 @@ HoverSurface {
                 objectName: "openButton"
                 iconName: "open_in_new"
                 tip: "Open"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
+                accessibleName: qsTr("Open %1").arg(row.name)
                 iconSize: 18
                 onClicked: row.open(row.fileId)
             }
@@ -223,7 +224,7 @@ HoverSurface {
                 objectName: "showInFolderButton"
                 iconName: "folder_open"
                 tip: "Show in folder"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
+                accessibleName: qsTr("Show in folder %1").arg(row.name)
                 iconSize: 18
                 onClicked: row.reveal(row.fileId)
             }
@@ -231,7 +232,7 @@ HoverSurface {
                 objectName: "deleteButton"
                 iconName: "delete"
                 tip: "Delete"
-                accessibleName: qsTr("%1 %2").arg(tip).arg(row.name)
+                accessibleName: qsTr("Delete %1").arg(row.name)
                 iconSize: 18
                 iconColor: AppTheme.colors.danger
                 onClicked: row.remove(row.fileId, row.name)

@@ -18,16 +18,10 @@ FocusScope {
 
     function act(name) { if (controller) controller[name]() }
 
-    property Item _returnFocusTo: null
-    Component.onCompleted: {
-        _returnFocusTo = Window.activeFocusItem
-        forceActiveFocus()
-    }
-    Component.onDestruction: {
-        if (_returnFocusTo && _returnFocusTo.visible)
-            _returnFocusTo.forceActiveFocus()
-    }
-    FocusTrap { scope: root }
+    FocusTrap { id: trap; scope: root }
+    Component.onCompleted: trap.takeFocus()
+    // Taken off the window (the transfer ended or was minimised).
+    Component.onDestruction: trap.giveBackFocus()
     Keys.onEscapePressed: act(t.finished ? "closeIncomingFile" : "minimizeIncomingFile")
 
     Rectangle {
