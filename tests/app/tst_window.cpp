@@ -17,7 +17,6 @@
 #include "support/test_support.h"
 #include "support/update_test_host.h"
 
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -109,19 +108,7 @@ private Q_SLOTS:
         // can be watched.
         const QString hostError = _updateHost.start(_updates.filePath(u"host"_s));
         QVERIFY2(hostError.isEmpty(), qPrintable(hostError));
-        QByteArray installer(640 * 1024, 'k');
-        writeAll(_updateHost.www(u"kestrelink-1.5.0.deb"_s), installer);
-        const Json feed{
-            {"version", "1.5.0"},
-            {"versionCode", 13},
-            {"notes", "Faster transfers"},
-            {"linux",
-             {{"url", toStd(_updateHost.url(u"kestrelink-1.5.0.deb?slow"_s))},
-              {"fileName", "kestrelink-1.5.0.deb"},
-              {"sha256",
-               QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()},
-              {"sizeBytes", installer.size()}}}};
-        writeAll(_updateHost.www(u"kestrelink.json"_s), QByteArray::fromStdString(feed.dump()));
+        _updateHost.publishUpdate(QByteArray(640 * 1024, 'k'), u"?slow"_s, "Faster transfers");
         KestrelinkApp::Updates updates;
         updates.checkAtStart = false;
         updates.environment.feedUrl = QUrl(_updateHost.url(u"kestrelink.json"_s));

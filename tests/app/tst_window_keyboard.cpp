@@ -12,7 +12,6 @@
 #include "support/update_test_host.h"
 
 #include <QAccessible>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -270,18 +269,7 @@ private Q_SLOTS:
         // A feed that offers build 13, so that "Check now" opens the update dialog.
         const QString hostError = _updateHost.start(_updates.filePath(u"host"_s));
         QVERIFY2(hostError.isEmpty(), qPrintable(hostError));
-        const QByteArray installer(1024, 'k');
-        writeAll(_updateHost.www(u"kestrelink-1.5.0.deb"_s), installer);
-        const Json feed{
-            {"version", "1.5.0"},
-            {"versionCode", 13},
-            {"linux",
-             {{"url", toStd(_updateHost.url(u"kestrelink-1.5.0.deb"_s))},
-              {"fileName", "kestrelink-1.5.0.deb"},
-              {"sha256",
-               QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()},
-              {"sizeBytes", installer.size()}}}};
-        writeAll(_updateHost.www(u"kestrelink.json"_s), QByteArray::fromStdString(feed.dump()));
+        _updateHost.publishUpdate(QByteArray(1024, 'k'));
         KestrelinkApp::Updates updates;
         updates.checkAtStart = false;
         updates.environment.feedUrl = QUrl(_updateHost.url(u"kestrelink.json"_s));

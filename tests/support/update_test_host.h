@@ -5,6 +5,7 @@
 // that is handed it), and over plain HTTP on a second port.
 #include "support/test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QSslCertificate>
@@ -22,6 +23,23 @@ public:
     UpdateTestHost(const UpdateTestHost &) = delete;
     UpdateTestHost &operator=(const UpdateTestHost &) = delete;
     ~UpdateTestHost() { stop(); }
+
+    // Publishes version 1.5.0 (build 13) in the feed, with this Linux installer at an address that
+    // ends in `query` ("?slow" serves it in small pieces) and the notes, when given.
+    void publishUpdate(const QByteArray &installer, const QString &query = {}, const std::string &notes = {})
+    {
+        writeAll(www(u"kestrelink-1.5.0.deb"_s), installer);
+        kestrelink::Json feed{{"version", "1.5.0"}, {"versionCode", 13}};
+        if (!notes.empty()) {
+            feed["notes"] = notes;
+        }
+        feed["linux"] = {
+            {"url", kestrelink::toStd(url(u"kestrelink-1.5.0.deb"_s + query))},
+            {"fileName", "kestrelink-1.5.0.deb"},
+            {"sha256", QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()},
+            {"sizeBytes", installer.size()}};
+        writeAll(www(u"kestrelink.json"_s), QByteArray::fromStdString(feed.dump()));
+    }
 
     // Makes the certificates in `folder` and starts the host serving `folder`/www. Answers why it
     // could not, or nothing: a missing tool fails the suite rather than skipping it.

@@ -24,18 +24,6 @@ struct Shown {
     QRectF rect;
 };
 
-bool isText(const QQuickItem *item)
-{
-    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
-           item->inherits("QQuickTextEdit");
-}
-
-bool isControl(const QQuickItem *item)
-{
-    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") ||
-           item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
-}
-
 // The part of a Text item that holds its glyphs, in its own coordinates: a label stretched across a
 // row only covers what its words take.
 QRectF textArea(const QQuickItem *item)
@@ -80,8 +68,8 @@ public:
         }
         opacity *= item->opacity();
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        if ((isText(item) && hasText(item)) || isControl(item)) {
-            const QRectF area = isText(item) ? item->mapRectToScene(textArea(item)) : box;
+        if ((LayoutInspector::isText(item) && hasText(item)) || LayoutInspector::isControl(item)) {
+            const QRectF area = LayoutInspector::isText(item) ? item->mapRectToScene(textArea(item)) : box;
             const QRectF unclipped = area.intersected(visibleArea);
             if (unclipped.width() > kTolerance && unclipped.height() > kTolerance) {
                 if (unclipped.left() < -kTolerance || unclipped.top() < -kTolerance ||
@@ -92,7 +80,7 @@ public:
                 _shown.push_back({item, layer, unclipped.intersected(_windowRect)});
             }
             // A control's own label and icon are part of it.
-            if (isControl(item)) {
+            if (LayoutInspector::isControl(item)) {
                 return;
             }
         }
@@ -149,7 +137,7 @@ public:
             return;
         }
         const bool titleShown = std::any_of(_shown.begin(), _shown.end(), [&](const Shown &shown) {
-            return popupItem->isAncestorOf(shown.item) && isText(shown.item) &&
+            return popupItem->isAncestorOf(shown.item) && LayoutInspector::isText(shown.item) &&
                    shown.item->property("text").toString().trimmed() == title &&
                    (card.isNull() || card.contains(shown.rect));
         });
@@ -208,6 +196,18 @@ QStringList LayoutInspector::problems(QQuickWindow *window)
         }
     }
     return walker.finish();
+}
+
+bool LayoutInspector::isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
+}
+
+bool LayoutInspector::isControl(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") ||
+           item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
 }
 
 QString LayoutInspector::describe(QQuickItem *item, const QRectF &rect)

@@ -21,6 +21,10 @@ public:
     // One line per fault, empty when the window looks right.
     static QStringList problems(QQuickWindow *window);
 
+    // What the check looks at: items that show text, and controls (a button, a combo box...).
+    static bool isText(const QQuickItem *item);
+    static bool isControl(const QQuickItem *item);
+
     // How an item is named in a report: its type, object name and text.
     static QString describe(QQuickItem *item, const QRectF &rect);
 };

@@ -25,18 +25,6 @@ constexpr int kRunLimitMs = 110000;
 constexpr int kTickMs = 30;
 const QSize kNarrow(600, 900);
 
-bool isText(const QQuickItem *item)
-{
-    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
-           item->inherits("QQuickTextEdit");
-}
-
-bool isControl(const QQuickItem *item)
-{
-    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") ||
-           item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
-}
-
 QQuickItem *overlayOf(QQuickWindow *window)
 {
     const auto layers = window->contentItem()->childItems();
@@ -403,7 +391,8 @@ QQuickItem *LayoutProbe::shownItemSaying(const QString &text) const
 {
     const auto items = shownItems();
     for (QQuickItem *item : items) {
-        if ((isControl(item) || isText(item)) && item->property("text").toString() == text) {
+        if ((kestrelink::LayoutInspector::isControl(item) || kestrelink::LayoutInspector::isText(item)) &&
+            item->property("text").toString() == text) {
             return item;
         }
     }
@@ -491,7 +480,8 @@ bool LayoutProbe::settled()
     std::vector<std::pair<QQuickItem *, QRectF>> signature;
     const auto items = shownItems();
     for (QQuickItem *item : items) {
-        if (isText(item) || isControl(item) || item->parentItem() == overlayOf(_window)) {
+        if (kestrelink::LayoutInspector::isText(item) || kestrelink::LayoutInspector::isControl(item) ||
+            item->parentItem() == overlayOf(_window)) {
             const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             signature.emplace_back(item, QRectF(centre, QSizeF(item->width(), item->height())));
         }
