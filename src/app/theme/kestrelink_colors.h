@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QMetaType>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrelink {
 
 // The eighteen colours of the theme by role, in a light and a dark set.
 class KestrelinkColors {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QColor primary MEMBER primary CONSTANT)
     Q_PROPERTY(QColor primaryStrong MEMBER primaryStrong CONSTANT)
     Q_PROPERTY(QColor primarySoft MEMBER primarySoft CONSTANT)

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -14,6 +15,7 @@ enum class PhoneConnectionState { disconnected, connecting, connected, error };
 // What the pairing card shows of the connection to the phone.
 class PhoneConnection {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QString state READ stateName CONSTANT)
     Q_PROPERTY(QString heading READ heading CONSTANT)
     Q_PROPERTY(QString supportingText READ supportingText CONSTANT)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -24,6 +25,7 @@ namespace kestrelink {
 // it is received, the upload while a run sends.
 class TransferActivity {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(int filesInProgress READ filesInProgress CONSTANT)
     Q_PROPERTY(qint64 bytesPerSecond READ bytesPerSecond CONSTANT)
 

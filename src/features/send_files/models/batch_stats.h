@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -13,6 +14,7 @@ namespace kestrelink {
 // show them.
 class BatchStats {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(int fileCount MEMBER fileCount CONSTANT)
     Q_PROPERTY(int completedCount MEMBER completedCount CONSTANT)
     Q_PROPERTY(qint64 totalBytes MEMBER totalBytes CONSTANT)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,6 +17,7 @@ namespace kestrelink {
 // keeps no state of its own.
 class SendFilesPage {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QString phoneName MEMBER phoneName CONSTANT)
     Q_PROPERTY(QString pillText READ pillText CONSTANT)
     Q_PROPERTY(QString pillDotRole READ pillDotRole CONSTANT)

@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrelink {
 
@@ -11,6 +12,7 @@ namespace kestrelink {
 // from the record.
 class IncomingTransferTexts {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QString phase MEMBER phase CONSTANT)
     Q_PROPERTY(bool finished MEMBER finished CONSTANT)
     Q_PROPERTY(bool showsMiniCard MEMBER showsMiniCard CONSTANT)
