@@ -84,20 +84,20 @@ T.Button {
         radius: 10
         color: {
             if (control.variant === "filled")
-                return control.enabled ? (control.tone === "danger" ? c.danger : control.tone === "accent" ? c.accent : c.primary)
-                                        : c.textDisabled
+                return control.enabled ? (control.tone === "danger" ? control.c.danger : control.tone === "accent" ? control.c.accent : control.c.primary)
+                                        : control.c.textDisabled
             if (control.variant === "outlined") {
                 if (control.down)
-                    return c.primarySoft
+                    return control.c.primarySoft
                 if (control.hovered || control.visualFocus)
-                    return c.surfaceMuted
-                return c.surface
+                    return control.c.surfaceMuted
+                return control.c.surface
             }
             return (control.hovered || control.visualFocus || control.down)
-                    ? Qt.rgba(c.primary.r, c.primary.g, c.primary.b, 0.08) : "transparent"
+                    ? Qt.rgba(control.c.primary.r, control.c.primary.g, control.c.primary.b, 0.08) : "transparent"
         }
         border.width: control.variant === "outlined" ? 1 : 0
-        border.color: control.tone === "danger" ? c.danger : (control.visualFocus ? c.primary : c.borderStrong)
+        border.color: control.tone === "danger" ? control.c.danger : (control.visualFocus ? control.c.primary : control.c.borderStrong)
         opacity: control.variant === "filled" && control.down ? 0.9 : 1
         FocusRing { shown: control.visualFocus; targetRadius: 10 }
     }

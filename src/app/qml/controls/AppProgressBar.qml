@@ -23,7 +23,6 @@ T.ProgressBar {
             color: control.barColor
         }
         Rectangle {
-            id: runner
             visible: control.indeterminate
             width: parent.width * 0.3
             height: parent.height
@@ -31,7 +30,7 @@ T.ProgressBar {
             color: control.barColor
             NumberAnimation on x {
                 running: control.indeterminate && control.visible
-                from: -runner.width
+                from: -control.contentItem.width * 0.3
                 to: control.width
                 duration: 1200
                 loops: Animation.Infinite

@@ -3,6 +3,7 @@ import Kestrelink
 
 // A small spinning progress indicator.
 Item {
+    id: spinner
     property color color: AppTheme.colors.primary
     implicitWidth: 16
     implicitHeight: 16
@@ -18,7 +19,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: visible
+            running: spinner.visible
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Kestrelink
 import Kestrelink.Pairing
 import Kestrelink.Transfer
@@ -13,7 +14,7 @@ Item {
     readonly property var incomingTexts: ScreenRules.incomingTransfer(incoming)
 
     // Whether the update dialog is showing; the start-up offer opens it only when it is not.
-    readonly property bool updateDialogOpen: updateDialog.item !== null && updateDialog.item.visible
+    readonly property bool updateDialogOpen: updateDialog.item !== null && (updateDialog.item as AppDialog).visible
 
     function showMessage(text) {
         snackBar.show(text, 4000)
@@ -53,7 +54,8 @@ Item {
         DesktopStatusBar {
             Layout.fillWidth: true
             filesInProgress: PairingController.transferActivity.filesInProgress
-            bytesPerSecond: PairingController.transferActivity.bytesPerSecond
+            // Qt 6.4's qmllint knows no 64-bit integer type (qint64, "qlonglong").
+            bytesPerSecond: PairingController.transferActivity.bytesPerSecond // qmllint disable type
             onOpenFolder: statusBarModel.openSaveFolder()
             onSettings: shell.destination = "settings"
         }
@@ -70,13 +72,19 @@ Item {
     // (Once the control knows how it got the focus, which it learns after the window's signal.)
     Connections {
         target: shell.Window.window
-        function onActiveFocusItemChanged() { Qt.callLater(shell._revealFocus) }
+        // Qt 6.4's qmllint takes Qt.callLater for a property that may not be a method.
+        function onActiveFocusItemChanged() { Qt.callLater(shell._revealFocus) } // qmllint disable type
     }
     function _revealFocus() {
         const item = shell.Window.window ? shell.Window.window.activeFocusItem : null
-        const byKeyboard = item && (item.visualFocus === true || item.focused === true
-                                    || item.focusReason === Qt.TabFocusReason
-                                    || item.focusReason === Qt.BacktabFocusReason)
+        // Controls, text fields and the app's own surfaces each know how they got the focus.
+        const control = item as T.Control
+        const field = item as T.TextField
+        const surface = item as HoverSurface
+        const reason = control ? control.focusReason : field ? field.focusReason
+                     : surface ? surface.focusReason : Qt.OtherFocusReason
+        const byKeyboard = item && ((control && control.visualFocus) || (surface && surface.focused)
+                                    || reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason)
         if (!byKeyboard)
             return
         for (let view = item.parent; view; view = view.parent) {

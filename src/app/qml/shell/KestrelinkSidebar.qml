@@ -45,6 +45,9 @@ Rectangle {
                 { destination: "connection", label: "Connection", icon: "devices" },
                 { destination: "settings", label: "Settings", icon: "settings" }
             ]
+            // The delegate reads the sidebar by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             delegate: DesktopNavigationItem {
                 required property var modelData
                 width: ListView.view.width
@@ -54,6 +57,7 @@ Rectangle {
                 selected: sidebar.selected === modelData.destination
                 onTapped: sidebar.select(modelData.destination)
             }
+            // qmllint enable unqualified
         }
         PrivacyNotice {
             Layout.fillWidth: true

@@ -1,11 +1,12 @@
 import QtQuick
 import Kestrelink
+import Kestrelink.Pairing
 
 // The incoming transfer's mini card over the window, at the bottom centre, above the status bar.
 Item {
     id: layer
     property var transfer
-    property var controller
+    property PairingController controller
 
     IncomingTransferMiniCard {
         transfer: layer.transfer

@@ -28,7 +28,8 @@ Item {
     // The dialog for a phone's nearby request opens once per request.
     Connections {
         target: PairingController
-        function onChanged() { Qt.callLater(home._maybeShowIncomingDialog) }
+        // Qt 6.4's qmllint takes Qt.callLater for a property that may not be a method.
+        function onChanged() { Qt.callLater(home._maybeShowIncomingDialog) } // qmllint disable type
     }
     function _maybeShowIncomingDialog() {
         if (model.takeIncomingRequestToShow())

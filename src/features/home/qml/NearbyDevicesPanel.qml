@@ -81,7 +81,11 @@ ColumnLayout {
     }
     Repeater {
         model: (!panel.devices || panel.devices.count === 0) && !panel.scanning ? [] : panel.devices
+        // The delegate reads the panel by its id: Qt 6.4's qmllint finds no id outside a Component
+        // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+        // qmllint disable unqualified
         delegate: Rectangle {
+            id: entry
             required property var device
             required property int index
             objectName: "nearbyDevice_" + index
@@ -100,29 +104,30 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    AppLabel { text: device.name; style: AppTypography.titleSmall; Layout.fillWidth: true }
+                    AppLabel { text: entry.device.name; style: AppTypography.titleSmall; Layout.fillWidth: true }
                     AppLabel {
-                        text: device.ip + " · " + device.platform
+                        text: entry.device.ip + " · " + entry.device.platform
                         color: AppTheme.colors.textSecondary
                         style: AppTypography.small
                         Layout.fillWidth: true
                     }
                 }
                 AppLabel {
-                    visible: device.deviceId === panel.connectedDeviceId
+                    visible: entry.device.deviceId === panel.connectedDeviceId
                     text: "Connected"
                     color: AppTheme.colors.success
                     weight: 600
                 }
                 AppButton {
                     objectName: "connectButton"
-                    visible: device.deviceId !== panel.connectedDeviceId
+                    visible: entry.device.deviceId !== panel.connectedDeviceId
                     compact: true
                     text: "Connect"
                     enabled: !panel.connecting
-                    onClicked: panel.connectTo(device)
+                    onClicked: panel.connectTo(entry.device)
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

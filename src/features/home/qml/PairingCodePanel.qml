@@ -32,6 +32,7 @@ ColumnLayout {
             Repeater {
                 model: ScreenRules.codeCells(panel.code)
                 delegate: Rectangle {
+                    id: cell
                     required property string modelData
                     width: 40
                     height: 48
@@ -41,7 +42,7 @@ ColumnLayout {
                     border.color: AppTheme.colors.border
                     AppLabel {
                         anchors.centerIn: parent
-                        text: modelData
+                        text: cell.modelData
                         style: AppTypography.headlineMedium
                         weight: 700
                     }

@@ -18,7 +18,7 @@ Rectangle {
     function _step(from, by) {
         const next = (from + by + methods.count) % methods.count
         methods.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
-        selector.choose(methods.itemAt(next).modelData.method)
+        selector.choose(methods.model[next].method)
     }
 
     RowLayout {
@@ -32,7 +32,11 @@ Rectangle {
                 { method: "qrCode", label: "QR Code", icon: "qr_code_2" },
                 { method: "pairingCode", label: "Pairing Code", icon: "pin" }
             ]
+            // The delegate reads the selector by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             delegate: HoverSurface {
+                id: segment
                 required property var modelData
                 required property int index
                 readonly property bool chosen: selector.method === modelData.method
@@ -59,18 +63,19 @@ Rectangle {
                     AppIcon {
                         // Narrow segments keep only their labels.
                         visible: parent.parent.width > 130
-                        name: modelData.icon
+                        name: segment.modelData.icon
                         size: 18
-                        color: chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
+                        color: segment.chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
                     }
                     AppLabel {
                         width: Math.min(implicitWidth, parent.parent.width - 12)
-                        text: modelData.label
+                        text: segment.modelData.label
                         style: AppTypography.labelMedium
-                        color: chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
+                        color: segment.chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

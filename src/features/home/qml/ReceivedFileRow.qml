@@ -45,10 +45,10 @@ HoverSurface {
                 weight: row.header ? 600 : 500
             }
         }
-        Cell { visible: !row.compact; flex: 1; text: row.header ? "Type" : ScreenRules.shortTypeLabel(row.file.name) }
-        Cell { visible: !row.compact; flex: 1; text: row.header ? "Size" : ScreenRules.fileSize(row.file.sizeBytes) }
-        Cell { visible: !row.compact; flex: 2; text: row.header ? "From" : row.file.sourceDevice }
-        Cell { flex: 2; text: row.header ? "Received" : ScreenRules.receivedTimestamp(row.file.receivedAt) }
+        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Type" : ScreenRules.shortTypeLabel(row.file.name) }
+        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Size" : ScreenRules.fileSize(row.file.sizeBytes) }
+        Cell { header: row.header; visible: !row.compact; flex: 2; text: row.header ? "From" : row.file.sourceDevice }
+        Cell { header: row.header; flex: 2; text: row.header ? "Received" : ScreenRules.receivedTimestamp(row.file.receivedAt) }
         Item {
             Layout.fillWidth: true
             Layout.preferredWidth: 2
@@ -105,11 +105,12 @@ HoverSurface {
     }
 
     component Cell: AppLabel {
+        required property bool header
         property int flex: 1
         Layout.fillWidth: true
         Layout.preferredWidth: flex
         style: AppTypography.small
-        weight: row.header ? 600 : 400
-        color: row.header ? AppTheme.colors.textMuted : AppTheme.colors.textSecondary
+        weight: header ? 600 : 400
+        color: header ? AppTheme.colors.textMuted : AppTheme.colors.textSecondary
     }
 }

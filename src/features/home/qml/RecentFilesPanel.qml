@@ -49,6 +49,9 @@ AppCard {
         }
         Repeater {
             model: panel.files
+            // The delegate reads the panel by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             delegate: ColumnLayout {
                 id: entry
                 required property var file
@@ -57,13 +60,14 @@ AppCard {
                 spacing: 0
                 Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
                 ReceivedFileRow {
-                    objectName: "recentRow_" + index
+                    objectName: "recentRow_" + entry.index
                     Layout.fillWidth: true
                     file: entry.file
                     compact: panel.compact
                     onReveal: panel.reveal(entry.file.savedPath)
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

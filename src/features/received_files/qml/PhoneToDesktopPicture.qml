@@ -44,6 +44,9 @@ Item {
     }
     Repeater {
         model: [60, 78, 96]
+        // Each dot reads the picture by its id: Qt 6.4's qmllint finds no id outside a Component
+        // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+        // qmllint disable unqualified
         Rectangle {
             required property real modelData
             x: modelData - 2.2
@@ -53,5 +56,6 @@ Item {
             radius: 2.2
             color: picture.color
         }
+        // qmllint enable unqualified
     }
 }

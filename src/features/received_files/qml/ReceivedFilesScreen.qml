@@ -16,9 +16,11 @@ Item {
     // The narrowest the table's columns get before it scrolls sideways.
     readonly property real minimumTableWidth: 720
 
-    ReceivedFilesModel {
+    // Qt 6.4's qmllint cannot tell that the model is an object: its base class is a class template,
+    // which the QML type registration does not name.
+    ReceivedFilesModel { // qmllint disable property
         id: files
-        objectName: "receivedFilesModel"
+        objectName: "receivedFilesModel" // qmllint disable type
         store: ReceivedFilesStore
     }
 
@@ -107,8 +109,10 @@ Item {
                         // closes) and back to the button after.
                         focus: true
                         property bool _openedByKeyboard: false
+                        // The entries: the menu's content is made as the menu is, and names no ids.
+                        property Repeater _entries: null
                         onAboutToShow: _openedByKeyboard = filterButton.visualFocus
-                        onOpened: filterEntries.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+                        onOpened: _entries.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
                         onClosed: filterButton.forceActiveFocus(_openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
                         background: Rectangle {
                             radius: 12
@@ -118,8 +122,11 @@ Item {
                         }
                         contentItem: Column {
                             Repeater {
-                                id: filterEntries
                                 model: files.filterMenu()
+                                Component.onCompleted: filterMenu._entries = this
+                                // The delegate reads the menu by its id: Qt 6.4's qmllint finds no id outside a Component
+                                // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+                                // qmllint disable unqualified
                                 delegate: HoverSurface {
                                     required property var modelData
                                     required property int index
@@ -127,8 +134,8 @@ Item {
                                     Accessible.role: Accessible.RadioButton
                                     Accessible.name: modelData.entry
                                     Accessible.checked: files.filter === modelData.value
-                                    Keys.onUpPressed: if (index > 0) filterEntries.itemAt(index - 1).forceActiveFocus(Qt.TabFocusReason)
-                                    Keys.onDownPressed: if (index < filterEntries.count - 1) filterEntries.itemAt(index + 1).forceActiveFocus(Qt.TabFocusReason)
+                                    Keys.onUpPressed: if (index > 0) filterMenu._entries.itemAt(index - 1).forceActiveFocus(Qt.TabFocusReason)
+                                    Keys.onDownPressed: if (index < filterMenu._entries.count - 1) filterMenu._entries.itemAt(index + 1).forceActiveFocus(Qt.TabFocusReason)
                                     width: 180
                                     height: 36
                                     onTapped: { files.filter = modelData.value; filterMenu.close() }
@@ -139,20 +146,20 @@ Item {
                                         color: AppTheme.colors.surfaceMuted
                                     }
                                     AppIcon {
-                                        id: check
                                         name: "check"
                                         size: 18
                                         color: AppTheme.colors.primary
-                                        visible: files.filter === modelData.value
+                                        visible: files.filter === parent.modelData.value
                                         x: 8
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     AppLabel {
                                         x: 34
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.entry
+                                        text: parent.modelData.entry
                                     }
                                 }
+                                // qmllint enable unqualified
                             }
                         }
                     }
@@ -212,7 +219,7 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         delegate: ReceivedFilesTableRow {
                             required property var model
-                            width: table.width
+                            width: ListView.view.width
                             index: model.index
                             fileId: model.fileId
                             name: model.name

@@ -50,6 +50,9 @@ AppCard {
             model: card.files
             boundsBehavior: Flickable.StopAtBounds
             Controls.ScrollBar.vertical: Controls.ScrollBar {}
+            // The delegate reads the card by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             delegate: FileRow {
                 required property string path
                 required property string name
@@ -74,6 +77,7 @@ AppCard {
                 removable: !card.page.sending
                 onRemove: card.remove(path)
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Pairing
 
 // The minimised transfer: a card at the bottom of the window; a tap brings the window back.
 Rectangle {
     id: card
     objectName: "miniCard"
     property var transfer
-    property var controller
+    property PairingController controller
     readonly property var t: ScreenRules.incomingTransfer(transfer)
     readonly property bool awaiting: t.phase === "awaitingAccept"
     readonly property bool paused: t.phase === "paused"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Pairing
 
 // The incoming transfer over the whole window: a dimmed backdrop and a panel with the sender on the
 // left and the offer, the completion or the cancellation on the right. Like a dialog, it takes the
@@ -11,7 +12,7 @@ FocusScope {
     id: root
     objectName: "transferWindow"
     property var transfer
-    property var controller
+    property PairingController controller
     readonly property var t: ScreenRules.incomingTransfer(transfer)
     readonly property bool autoAccept: controller ? controller.autoAcceptTransfers : false
     readonly property bool hideSmall: controller ? controller.hideCompleteUnder5Mb : false
@@ -86,6 +87,8 @@ FocusScope {
                 Layout.fillHeight: true
                 spacing: 0
                 FromPhonePane {
+                    fromName: root.t.fromName
+                    fromIp: root.t.fromIp
                     Layout.preferredWidth: 232
                     Layout.fillHeight: true
                 }
@@ -101,6 +104,9 @@ FocusScope {
     }
 
     component FromPhonePane: Item {
+        id: pane
+        required property string fromName
+        required property string fromIp
         ColumnLayout {
             anchors.centerIn: parent
             width: parent.width - 32
@@ -134,12 +140,12 @@ FocusScope {
             AppLabel { text: "From"; color: AppTheme.colors.textMuted; style: AppTypography.small; Layout.alignment: Qt.AlignHCenter }
             AppLabel {
                 objectName: "fromName"
-                text: root.t.fromName
+                text: pane.fromName
                 weight: 700
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: parent.width
             }
-            AppLabel { text: root.t.fromIp; style: AppTypography.small; color: AppTheme.colors.textMuted; Layout.alignment: Qt.AlignHCenter }
+            AppLabel { text: pane.fromIp; style: AppTypography.small; color: AppTheme.colors.textMuted; Layout.alignment: Qt.AlignHCenter }
             Row {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
@@ -150,9 +156,13 @@ FocusScope {
         }
     }
 
+    // The panes read the window by its id: Qt 6.4's qmllint finds no id outside a Component
+    // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+    // qmllint disable unqualified
     Component {
         id: incomingPane
         ColumnLayout {
+            id: incoming
             readonly property bool paused: root.t.phase === "paused"
             readonly property bool awaiting: root.t.phase === "awaitingAccept"
             spacing: 12
@@ -193,7 +203,7 @@ FocusScope {
                 Layout.leftMargin: 28
                 Layout.rightMargin: 28
                 value: root.t.barValue
-                barColor: paused ? AppTheme.colors.warning : AppTheme.colors.primary
+                barColor: incoming.paused ? AppTheme.colors.warning : AppTheme.colors.primary
             }
             RowLayout {
                 Layout.leftMargin: 28
@@ -202,8 +212,8 @@ FocusScope {
                     objectName: "belowBarLeft"
                     text: root.t.belowBarLeft
                     style: AppTypography.small
-                    weight: paused ? 700 : 400
-                    color: paused ? AppTheme.colors.warning : AppTheme.colors.textSecondary
+                    weight: incoming.paused ? 700 : 400
+                    color: incoming.paused ? AppTheme.colors.warning : AppTheme.colors.textSecondary
                     Layout.fillWidth: true
                 }
                 AppLabel { objectName: "belowBarRight"; text: root.t.belowBarRight; style: AppTypography.small; color: AppTheme.colors.textSecondary }
@@ -254,7 +264,7 @@ FocusScope {
                     objectName: "acceptButton"
                     iconName: "check"
                     text: "Accept"
-                    enabled: awaiting
+                    enabled: incoming.awaiting
                     onClicked: root.act("acceptIncomingFile")
                 }
             }
@@ -421,6 +431,7 @@ FocusScope {
             }
         }
     }
+    // qmllint enable unqualified
 
     TransferSettingsDialog {
         id: settingsDialog

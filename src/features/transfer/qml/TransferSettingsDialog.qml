@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Pairing
 
 // The two transfer preferences; each switch takes effect at once.
 AppDialog {
     id: dialog
-    property var controller
+    property PairingController controller
     title: "Transfer settings"
     contentItem: ColumnLayout {
         spacing: 14

@@ -10,10 +10,9 @@ AppDialog {
     title: "Paired devices"
     width: Math.min(360, parent ? parent.width - 48 : 360)
 
-    contentItem: Item {
-        implicitHeight: dialog.model && dialog.model.hasPairedDevice ? deviceRow.implicitHeight : empty.implicitHeight
+    // Only one of the two shows, and the column takes its height.
+    contentItem: Column {
         AppLabel {
-            id: empty
             objectName: "noPairedDevice"
             width: parent.width
             visible: !dialog.model || !dialog.model.hasPairedDevice
@@ -23,7 +22,6 @@ AppDialog {
             elide: Text.ElideNone
         }
         RowLayout {
-            id: deviceRow
             objectName: "pairedDeviceRow"
             width: parent.width
             visible: dialog.model !== null && dialog.model.hasPairedDevice

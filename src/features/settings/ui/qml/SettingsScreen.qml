@@ -27,7 +27,11 @@ Item {
     }
 
     function shows(section) {
-        return draft.shownSections.indexOf(section) >= 0
+        for (const shown of draft.shownSections) {
+            if (shown === section)
+                return true
+        }
+        return false
     }
 
     ColumnLayout {

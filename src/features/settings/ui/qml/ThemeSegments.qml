@@ -16,7 +16,7 @@ Rectangle {
     function _step(from, by) {
         const next = (from + by + modes.count) % modes.count
         modes.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
-        segments.chosen(modes.itemAt(next).modelData.mode)
+        segments.chosen(segments.options[next].mode)
     }
 
     implicitWidth: row.implicitWidth + 2
@@ -35,6 +35,9 @@ Rectangle {
         Repeater {
             id: modes
             model: segments.options
+            // The delegate reads the segments by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             HoverSurface {
                 id: segment
                 required property var modelData
@@ -81,6 +84,7 @@ Rectangle {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
     }
     // The outline goes over the segments, so that the selected one does not cover it.
