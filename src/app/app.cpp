@@ -4,10 +4,10 @@
 #include "app/quick_item_lookup.h"
 #include "app/window_placement.h"
 
+#include "core/ui/qml_singleton.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "core/utils/loop_latency_probe.h"
-#include "core/utils/qml_singleton.h"
 
 #include <QCoroQml>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "app_theme.h"
 
-#include "core/utils/qml_singleton.h"
+#include "core/ui/qml_singleton.h"
 #include "features/settings/theme_controller.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,7 @@
 
 namespace kestrelink {
 
-namespace {
-
-QCoro::Task<> logFailure(QCoro::Task<> task, const QLoggingCategory &category, const char *what)
+QCoro::Task<> loggingFailure(QCoro::Task<> task, const QLoggingCategory &category, const char *what)
 {
     try {
         co_await std::move(task);
@@ -15,8 +13,6 @@ QCoro::Task<> logFailure(QCoro::Task<> task, const QLoggingCategory &category, c
     }
 }
 
-} // namespace
-
 QCoro::Task<> nothingToDo()
 {
     co_return;
@@ -24,12 +20,7 @@ QCoro::Task<> nothingToDo()
 
 void runDetached(QCoro::Task<> task, const QLoggingCategory &category, const char *what)
 {
-    logFailure(std::move(task), category, what);
-}
-
-QCoro::QmlTask qmlTask(QCoro::Task<> task, const QLoggingCategory &category, const char *what)
-{
-    return logFailure(std::move(task), category, what);
+    loggingFailure(std::move(task), category, what);
 }
 
 } // namespace kestrelink

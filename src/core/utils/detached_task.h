@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QLoggingCategory>
 
@@ -12,7 +11,7 @@ void runDetached(QCoro::Task<> task, const QLoggingCategory &category, const cha
 // A task that has nothing to do, for an operation that finds nothing to act on.
 QCoro::Task<> nothingToDo();
 
-// The same for a task that QML starts: QML may follow it with `then`, and a failure is logged.
-QCoro::QmlTask qmlTask(QCoro::Task<> task, const QLoggingCategory &category, const char *what);
+// The task itself, with what it throws logged under `category` rather than passed on.
+QCoro::Task<> loggingFailure(QCoro::Task<> task, const QLoggingCategory &category, const char *what);
 
 } // namespace kestrelink

@@ -2,10 +2,10 @@
 
 #include "core/networking/socket_error.h"
 #include "core/security/secure_random.h"
+#include "core/ui/qml_singleton.h"
 #include "core/utils/formatters.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "core/utils/qml_singleton.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

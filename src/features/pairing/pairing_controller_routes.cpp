@@ -1,6 +1,7 @@
 // The local API's routes, and the screens' handles on the controller's asynchronous operations.
 #include "pairing_controller.h"
 
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"

@@ -1,5 +1,6 @@
 #include "received_files_model.h"
 
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/enum_names.h"
 #include "core/utils/formatters.h"

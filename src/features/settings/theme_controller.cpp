@@ -1,9 +1,9 @@
 #include "theme_controller.h"
 
 #include "core/platform/save_folder_service.h"
+#include "core/ui/qml_singleton.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "core/utils/qml_singleton.h"
 
 #include <QPointer>
 

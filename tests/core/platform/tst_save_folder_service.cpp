@@ -1,5 +1,5 @@
 #include "core/platform/save_folder_service.h"
-#include "core/platform/system_desktop_platform.h"
+#include "core/ui/system_desktop_platform.h"
 #include "core/utils/io_error.h"
 #include "features/connection/services/firewall_helper.h"
 #include "support/fake_dbus_service.h"

@@ -1,4 +1,5 @@
 // Tasks nobody waits for, and tasks QML starts, never drop what they throw unlogged.
+#include "core/ui/qml_task.h"
 #include "core/utils/clock.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"

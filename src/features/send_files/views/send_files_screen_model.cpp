@@ -1,5 +1,6 @@
 #include "send_files_screen_model.h"
 
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 

@@ -1,6 +1,7 @@
 #include "settings_screen_model.h"
 
 #include "core/platform/save_folder_service.h"
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 

@@ -1,10 +1,10 @@
 #include "received_files_store.h"
 
 #include "core/security/secure_random.h"
+#include "core/ui/qml_singleton.h"
 #include "core/utils/io_error.h"
 #include "core/utils/json_file.h"
 #include "core/utils/logging.h"
-#include "core/utils/qml_singleton.h"
 #include "features/transfer/models/file_type.h"
 
 #include <QDir>

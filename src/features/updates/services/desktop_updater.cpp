@@ -1,9 +1,10 @@
 #include "desktop_updater.h"
 
+#include "core/ui/qml_singleton.h"
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "core/utils/qml_singleton.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

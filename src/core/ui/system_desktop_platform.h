@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop_platform.h"
+#include "core/platform/desktop_platform.h"
 
 namespace kestrelink {
 

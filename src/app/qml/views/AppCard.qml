@@ -3,6 +3,7 @@ import Kestrelink
 
 // A card: `surface` fill, 1-pixel `border` outline, corner radius 16.
 Rectangle {
+    id: card
     default property alias content: inner.data
     property real padding: 20
     color: AppTheme.colors.surface
@@ -14,7 +15,7 @@ Rectangle {
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: parent.padding
+        anchors.margins: card.padding
         implicitWidth: childrenRect.width
         implicitHeight: childrenRect.height
     }
