@@ -60,7 +60,8 @@ void draw(const Icon &icon, const QString &folder)
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(sheet.left(), 70, sheet.width(), 40), Qt::AlignCenter, QString::fromLatin1(icon.mark));
+    painter.drawText(QRectF(sheet.left(), 70, sheet.width(), 40), Qt::AlignCenter,
+                     QString::fromLatin1(icon.mark));
     painter.end();
 
     const QString path = QDir(folder).filePath(QString::fromLatin1(icon.name) + QStringLiteral(".png"));
@@ -83,10 +84,10 @@ void drawLogo(const QString &path)
     painter.fillRect(QRectF(0, 0, kSize, kSize), tile);
 
     QPainterPath bird;
-    bird.moveTo(128, 150);                   // body
-    bird.cubicTo(100, 118, 70, 96, 34, 92);  // left wing, upper edge
+    bird.moveTo(128, 150);                  // body
+    bird.cubicTo(100, 118, 70, 96, 34, 92); // left wing, upper edge
     bird.cubicTo(66, 112, 88, 134, 104, 168);
-    bird.lineTo(116, 206);                   // tail
+    bird.lineTo(116, 206); // tail
     bird.lineTo(128, 192);
     bird.lineTo(140, 206);
     bird.lineTo(152, 168);
@@ -116,9 +117,9 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     const Icon icons[] = {
-        {"pdf", 0xFFDC2626, "PDF"},        {"image", 0xFF0284C7, "IMG"},   {"video", 0xFF7C3AED, "VID"},
-        {"audio", 0xFFDB2777, "AUD"},      {"document", 0xFF2563EB, "DOC"}, {"spreadsheet", 0xFF16A34A, "XLS"},
-        {"archive", 0xFFD97706, "ZIP"},    {"apk", 0xFF65A30D, "APK"},      {"unknown", 0xFF64748B, "FILE"},
+        {"pdf", 0xFFDC2626, "PDF"},     {"image", 0xFF0284C7, "IMG"},    {"video", 0xFF7C3AED, "VID"},
+        {"audio", 0xFFDB2777, "AUD"},   {"document", 0xFF2563EB, "DOC"}, {"spreadsheet", 0xFF16A34A, "XLS"},
+        {"archive", 0xFFD97706, "ZIP"}, {"apk", 0xFF65A30D, "APK"},      {"unknown", 0xFF64748B, "FILE"},
     };
     for (const Icon &icon : icons) {
         draw(icon, folder);

@@ -1,6 +1,5 @@
 #include "connection_settings.h"
 
-
 namespace kestrelink {
 
 ConnectionSettings::ConnectionSettings(bool discoveryVisible, int preferredPort, bool requireConfirmation,
