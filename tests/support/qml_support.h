@@ -29,14 +29,20 @@ inline QString textOf(QQuickWindow *window, const QString &name)
     return item ? item->property("text").toString() : QString();
 }
 
+// How long a click waits for pending layout.
+inline constexpr int kPolishWaitMs = 1000;
+
 // A left click on the item's centre, as the user makes it.
 inline bool clickItem(QQuickWindow *window, QQuickItem *item)
 {
     // Where the user sees it: a positioner or layout that has yet to place a newly shown item has
-    // left it where it was, possibly over another.
-    if (!shown(item) || !QQuickTest::qWaitForPolish(window)) {
+    // left it where it was, possibly over another. A running animation (the send progress, a
+    // spinner) can keep scheduling polish without end, so the wait is bounded and the click then
+    // goes where the item is at that moment.
+    if (!shown(item)) {
         return false;
     }
+    QQuickTest::qWaitForPolish(window, kPolishWaitMs);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
