@@ -41,28 +41,14 @@ T.Dialog {
     onAboutToShow: {
         const window = control.parent ? control.parent.Window.window : null
         _opener = window ? window.activeFocusItem : null
-        // Controls show the keyboard focus by `visualFocus`, the app's own surfaces by `focused`.
-        const openerControl = _opener as T.Control
-        const openerSurface = _opener as HoverSurface
-        _openerShowedFocus = _opener !== null && ((openerControl ? openerControl.visualFocus : false)
-                                                  || (openerSurface ? openerSurface.focused : false))
+        _openerShowedFocus = _opener !== null && FocusReasons.showsFocus(_opener)
     }
     onClosed: {
         if (_opener && _opener.visible && _opener.enabled) {
             // A mouse user's control takes the focus back without showing it.
             _opener.forceActiveFocus(_openerShowedFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
-            if (!_openerShowedFocus) {
-                // Controls, text fields and the app's own surfaces each keep how they got the focus.
-                const openerControl = _opener as T.Control
-                const openerField = _opener as T.TextField
-                const openerSurface = _opener as HoverSurface
-                if (openerControl)
-                    openerControl.focusReason = Qt.MouseFocusReason
-                else if (openerField)
-                    openerField.focusReason = Qt.MouseFocusReason
-                else if (openerSurface)
-                    openerSurface.focusReason = Qt.MouseFocusReason
-            }
+            if (!_openerShowedFocus)
+                FocusReasons.markMouse(_opener)
         }
         _opener = null
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Kestrelink
 import Kestrelink.Pairing
 import Kestrelink.Transfer
@@ -77,13 +76,8 @@ Item {
     }
     function _revealFocus() {
         const item = shell.Window.window ? shell.Window.window.activeFocusItem : null
-        // Controls, text fields and the app's own surfaces each know how they got the focus.
-        const control = item as T.Control
-        const field = item as T.TextField
-        const surface = item as HoverSurface
-        const reason = control ? control.focusReason : field ? field.focusReason
-                     : surface ? surface.focusReason : Qt.OtherFocusReason
-        const byKeyboard = item && ((control && control.visualFocus) || (surface && surface.focused)
+        const reason = item ? FocusReasons.reasonOf(item) : Qt.OtherFocusReason
+        const byKeyboard = item && (FocusReasons.showsFocus(item)
                                     || reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason)
         if (!byKeyboard)
             return
