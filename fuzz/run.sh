@@ -5,7 +5,6 @@
 # number). A harness stops at its first finding and leaves the input in
 # build/fuzz/findings/<harness>/; the script fails when any harness found something.
 #   fuzz/run.sh [SECONDS] [HARNESS...]
-#   fuzz/run.sh --build-only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -14,7 +13,6 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 scripts/setup fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$(nproc)"
-[ "$seconds" = --build-only ] && exit 0
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   for corpus in fuzz/corpus/*/; do harnesses+=("$(basename "$corpus")"); done
