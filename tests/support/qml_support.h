@@ -3,6 +3,7 @@
 // Finding and pressing the real QML items of a window, offscreen.
 #include "app/quick_item_lookup.h"
 
+#include <QDeadlineTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -29,20 +30,34 @@ inline QString textOf(QQuickWindow *window, const QString &name)
     return item ? item->property("text").toString() : QString();
 }
 
-// How long a click waits for pending layout.
-inline constexpr int kPolishWaitMs = 1000;
+// How long a click waits for pending layout of the item and the items that place it.
+inline constexpr int kPolishWaitMs = 5000;
+
+// Whether the item, or an item that places it (a positioner or layout above it), has layout to do.
+inline bool layoutPending(const QQuickItem *item)
+{
+    for (const QQuickItem *each = item; each; each = each->parentItem()) {
+        if (QQuickTest::qIsPolishScheduled(each)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A left click on the item's centre, as the user makes it.
 inline bool clickItem(QQuickWindow *window, QQuickItem *item)
 {
     // Where the user sees it: a positioner or layout that has yet to place a newly shown item has
-    // left it where it was, possibly over another. A running animation (the send progress, a
-    // spinner) can keep scheduling polish without end, so the wait is bounded and the click then
-    // goes where the item is at that moment.
+    // left it where it was, possibly over another. Only the item's own chain is waited for: an
+    // animation elsewhere (the send progress, a spinner) keeps scheduling polish of its own items
+    // without end. The wait is bounded; a slow machine gets the whole bound, not a fixed share.
     if (!shown(item)) {
         return false;
     }
-    QQuickTest::qWaitForPolish(window, kPolishWaitMs);
+    QDeadlineTimer deadline(kPolishWaitMs);
+    while (layoutPending(item) && !deadline.hasExpired()) {
+        QTest::qWait(5);
+    }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
