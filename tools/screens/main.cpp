@@ -34,6 +34,8 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "../event_loop_wait.h"
 #include "app/qml_plugins.h"
@@ -87,19 +89,63 @@ private:
     QUdpSocket _socket;
 };
 
+// Where every shown text and control lies, and its size, as seen from the window.
+std::vector<std::pair<const QQuickItem *, QRectF>> layoutSignature(QQuickWindow *window)
+{
+    std::vector<std::pair<const QQuickItem *, QRectF>> signature;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0) {
+            return;
+        }
+        if (LayoutInspector::isText(item) || LayoutInspector::isControl(item)) {
+            // The centre and the item's own size: a spinner that turns in place is not moving.
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            signature.emplace_back(item, QRectF(centre, QSizeF(item->width(), item->height())));
+        }
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            visit(child);
+        }
+    };
+    visit(window->contentItem());
+    return signature;
+}
+
+// Waits until nothing shown has moved or resized for a few frames: a state that changed a moment ago
+// (a scan that ended, a row that appeared) is laid out on the next frame, not at once. Bounded, so
+// that something that keeps moving is looked at as it stands.
+void waitForSettledLayout(QQuickWindow *window)
+{
+    constexpr int kStepMs = 60;
+    constexpr int kLimitMs = 4000;
+    auto previous = layoutSignature(window);
+    int stable = 0;
+    for (int waited = 0; stable < 2 && waited < kLimitMs; waited += kStepMs) {
+        wait(kStepMs);
+        auto current = layoutSignature(window);
+        stable = current == previous ? stable + 1 : 0;
+        previous = std::move(current);
+    }
+}
+
 class Shooter {
 public:
     Shooter(KestrelinkApp &app, QString folder) : _app(app), _folder(std::move(folder)) {}
 
-    // Saves the state in the four looks: light and dark, wide and narrow.
-    void shoot(const QString &name)
+    // Saves the state in the four looks: light and dark, wide and narrow. A state that lasts only a
+    // moment (a scan) is brought back by `renew` before each look.
+    void shoot(const QString &name, const std::function<void()> &renew = {})
     {
         QQuickWindow *window = _app.window();
         for (const bool dark : {false, true}) {
             _app.themeController().setMode(dark ? ThemeMode::dark : ThemeMode::light);
             for (const bool narrow : {false, true}) {
+                if (renew) {
+                    renew();
+                }
                 window->resize(narrow ? QSize(600, 900) : QSize(1180, 760));
-                wait(350);
+                wait(250);
+                waitForSettledLayout(window);
                 const QString look =
                     u"%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s, narrow ? u"narrow"_s : u"wide"_s);
                 const QStringList problems = LayoutInspector::problems(window);
@@ -182,7 +228,7 @@ int main(int argc, char *argv[])
         return QList<NetworkInterfaceInfo>{{u"lo"_s, {u"127.0.0.2"_s}}};
     };
     environment.discoveryPort = 0;
-    environment.scanner = {phones.port(), 1, std::chrono::milliseconds(600)};
+    environment.scanner = {phones.port(), 1, std::chrono::milliseconds(1200)};
 
     // The first state: the pairing port is taken by another program.
     auto blocker = std::make_unique<QTcpServer>();
@@ -207,7 +253,11 @@ int main(int argc, char *argv[])
     shooter.shoot(u"home-nearby-empty"_s);
 
     auto scan = controller.scanNearbyDevices();
-    shooter.shoot(u"home-nearby-scanning"_s);
+    shooter.shoot(u"home-nearby-scanning"_s, [&] {
+        if (!controller.isScanning()) {
+            scan = controller.scanNearbyDevices();
+        }
+    });
     waitFor([&] { return !controller.isScanning(); });
 
     phones.answering = true;
