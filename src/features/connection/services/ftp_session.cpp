@@ -1,13 +1,17 @@
 #include "ftp_session.h"
 
 #include "core/networking/socket_error.h"
+#include "core/platform/descriptor_budget.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "features/connection/services/ftp_listing.h"
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 #include <cstring>
@@ -22,8 +26,49 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 // A wait that nothing but an event ends: the loops around it look again after each wake.
 constexpr std::chrono::hours kUntilWoken{1};
+
+// Listings are built here rather than on the event loop; a pool of their own, so that listings never
+// wait behind (or hold up) other work on Qt's global pool.
+QThreadPool &listingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool; // lives as long as the process
+        created->setMaxThreadCount(2);
+        created->setExpiryTimeout(10000);
+        return created;
+    }();
+    return *pool;
+}
+
+QByteArray nextListingBatch(const std::shared_ptr<FtpListing> &listing)
+{
+    return listing->next();
+}
+
+// A name with a line break or a NUL could never be listed or named faithfully.
+bool hasForbiddenCharacter(const QString &argument)
+{
+    return argument.contains(u'\r') || argument.contains(u'\n') || argument.contains(QChar(u'\0'));
+}
+
+// The client's address as one text, an IPv4 address mapped into IPv6 written as IPv4.
+QString clientAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// Thrown when a STOR cannot write its file: answered 452 or 451 rather than 426.
+class StoreError : public IoError {
+public:
+    StoreError(const QString &message, bool full) : IoError(message), diskFull(full) {}
+    bool diskFull;
+};
 
 // A decimal number of at most `digits` digits, nothing else.
 std::optional<int> parseNumber(const QString &text, int digits)
@@ -39,9 +84,9 @@ std::optional<int> parseNumber(const QString &text, int digits)
     return text.toInt();
 }
 
-std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline)
+std::chrono::milliseconds until(SteadyClock::time_point deadline)
 {
-    return std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
 }
 
 bool isOpen(const QAbstractSocket &socket)
@@ -52,10 +97,18 @@ bool isOpen(const QAbstractSocket &socket)
 } // namespace
 
 FtpSession::FtpSession(std::unique_ptr<QTcpSocket> control, QString username, QString password, QString root,
-                       Timeouts timeouts)
+                       Timeouts timeouts, std::shared_ptr<FtpLoginThrottle> logins, qint64 descriptorReserve)
     : _control(std::move(control)), _controlWaiter(_control.get()), _username(std::move(username)),
-      _password(std::move(password)), _root(root), _timeouts(timeouts)
+      _password(std::move(password)), _root(root), _timeouts(timeouts), _logins(std::move(logins)),
+      _descriptorReserve(descriptorReserve), _peerAddress(clientAddress(_control->peerAddress()))
 {
+    if (!_logins) {
+        FtpLoginThrottle::Policy own;
+        own.firstDelay = _timeouts.failedLogin;
+        own.longestDelay = _timeouts.failedLogin;
+        own.failuresPerSecond = 0;
+        _logins = std::make_shared<FtpLoginThrottle>(own);
+    }
     _control->setReadBufferSize(kMaxCommandLineBytes * 4);
 }
 
@@ -91,9 +144,12 @@ QCoro::Task<> FtpSession::run()
             --length;
         }
         line.truncate(length);
+        _lastCommandAt = SteadyClock::now();
         co_await _waitForReplies();
         try {
             co_await _handleLine(std::move(line));
+            // A long transfer is activity too: the idle time counts from its end.
+            _lastCommandAt = SteadyClock::now();
         } catch (const std::exception &error) {
             qCDebug(lcFtp).noquote() << u"ftp session ended by an error: "_s +
                                             QString::fromUtf8(error.what());
@@ -104,13 +160,25 @@ QCoro::Task<> FtpSession::run()
     co_await _finish();
 }
 
+FtpSession::SteadyClock::time_point FtpSession::_idleDeadline() const
+{
+    const auto idle = _lastCommandAt + _timeouts.idle;
+    return _loggedIn ? idle : std::min(idle, _startedAt + _timeouts.login);
+}
+
 QCoro::Task<bool> FtpSession::_readControl()
 {
     while (_control->bytesAvailable() == 0) {
         if (_closed || !isOpen(*_control)) {
             co_return false;
         }
-        co_await _controlWaiter.wait(kUntilWoken);
+        if (SteadyClock::now() >= _idleDeadline()) {
+            qCDebug(lcFtp).noquote() << u"ftp session timed out from "_s + _peerAddress;
+            _write(_loggedIn ? u"421 Timeout."_s : u"421 Login timeout."_s);
+            _markClosed();
+            co_return false;
+        }
+        co_await _controlWaiter.wait(until(_idleDeadline()));
     }
     _input.append(_control->read(kMaxCommandLineBytes * 4));
     co_return true;
@@ -119,18 +187,23 @@ QCoro::Task<bool> FtpSession::_readControl()
 QCoro::Task<> FtpSession::_waitForReplies()
 {
     while (_control->bytesToWrite() > kMaxUnsentReplyBytes && isOpen(*_control) && !_closed) {
-        co_await _controlWaiter.wait(kUntilWoken);
+        // A client that sends commands but never reads the replies is idle too.
+        if (SteadyClock::now() >= _lastCommandAt + _timeouts.idle) {
+            _markClosed();
+            co_return;
+        }
+        co_await _controlWaiter.wait(until(_lastCommandAt + _timeouts.idle));
     }
 }
 
 QCoro::Task<> FtpSession::_finish()
 {
-    const auto deadline = Clock::now() + kLinger;
+    const auto deadline = SteadyClock::now() + kLinger;
     const auto sending = [this] {
         return _control->state() == QAbstractSocket::ConnectedState ||
                _control->state() == QAbstractSocket::ClosingState;
     };
-    while (_control->bytesToWrite() > 0 && sending() && Clock::now() < deadline) {
+    while (_control->bytesToWrite() > 0 && sending() && SteadyClock::now() < deadline) {
         co_await _controlWaiter.wait(until(deadline));
     }
     // Half-close, then drop what the client still sends until it closes too, so that closing on
@@ -138,7 +211,7 @@ QCoro::Task<> FtpSession::_finish()
     if (isOpen(*_control) && _control->socketDescriptor() >= 0) {
         ::shutdown(static_cast<int>(_control->socketDescriptor()), SHUT_WR);
     }
-    while (isOpen(*_control) && Clock::now() < deadline) {
+    while (isOpen(*_control) && SteadyClock::now() < deadline) {
         _control->readAll();
         co_await _controlWaiter.wait(until(deadline));
     }
@@ -197,6 +270,11 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
     const bool carriesPassword = line.trimmed().left(4).compare(u"PASS"_s, Qt::CaseInsensitive) == 0;
     qCDebug(lcFtp).noquote() << u"ftp << "_s + (carriesPassword ? u"PASS ****"_s : line);
 
+    static const QStringList pathCommands{u"CWD"_s, u"XCWD"_s, u"SIZE"_s, u"RETR"_s, u"STOR"_s};
+    if (pathCommands.contains(command) && hasForbiddenCharacter(argument)) {
+        _write(command == u"STOR"_s ? u"553 File name not allowed."_s : u"501 Invalid character in path."_s);
+        co_return;
+    }
     if (command == u"USER"_s) {
         _givenUser = argument;
         _loggedIn = false;
@@ -276,14 +354,26 @@ QCoro::Task<> FtpSession::_handleLine(QString line)
 
 QCoro::Task<> FtpSession::_login(const QString &password)
 {
+    _loggedIn = false;
+    // This address's earlier wrong password is answered first, whichever of its sessions sent it.
+    for (auto wait = _logins->untilTurn(_peerAddress); wait.count() > 0;
+         wait = _logins->untilTurn(_peerAddress)) {
+        co_await _controlWaiter.wait(wait);
+        if (_closed || !isOpen(*_control)) {
+            co_return;
+        }
+    }
     if (_givenUser == _username && password == _password) {
+        _logins->succeeded(_peerAddress);
         _loggedIn = true;
         _write(u"230 Login successful."_s);
         co_return;
     }
-    _loggedIn = false;
     ++_failedLogins;
-    co_await QCoro::sleepFor(_timeouts.failedLogin);
+    const auto answerAt = SteadyClock::now() + _logins->failed(_peerAddress);
+    while (SteadyClock::now() < answerAt && !_closed && isOpen(*_control)) {
+        co_await _controlWaiter.wait(until(answerAt));
+    }
     _write(u"530 Login incorrect."_s);
     if (_failedLogins >= kMaxFailedLogins) {
         qCDebug(lcFtp) << "ftp session closed after" << _failedLogins << "wrong passwords";
@@ -294,6 +384,12 @@ QCoro::Task<> FtpSession::_login(const QString &password)
 void FtpSession::_passive()
 {
     _passiveServer.reset();
+    if (_descriptorsLow()) {
+        qCDebug(lcFtp) << "ftp: too few descriptors left for a data connection";
+        _write(u"421 Too many open connections, try again later."_s);
+        _markClosed();
+        return;
+    }
     auto listener = std::make_unique<QTcpServer>();
     if (!listener->listen(QHostAddress::AnyIPv4, 0)) {
         throw SocketError(listener->errorString());
@@ -348,9 +444,16 @@ QCoro::Task<> FtpSession::_withDataSocket(DataAction action, QString path)
             _dataSocket = data.get();
             co_await _transfer(*data, action, path);
             _write(u"226 Transfer complete."_s);
+        } catch (const StoreError &error) {
+            qCDebug(lcFtp).noquote() << u"ftp upload failed: "_s + error.message();
+            _write(error.diskFull ? u"452 Insufficient storage space."_s
+                                  : u"451 Local error in processing."_s);
         } catch (const std::exception &error) {
             qCDebug(lcFtp).noquote() << u"ftp data transfer failed: "_s + QString::fromUtf8(error.what());
             _write(u"426 Connection closed; transfer aborted."_s);
+        }
+        if (data) {
+            data->abort();
         }
         _dataSocket = nullptr;
     }
@@ -361,7 +464,7 @@ QCoro::Task<> FtpSession::_withDataSocket(DataAction action, QString path)
 
 QCoro::Task<std::unique_ptr<QTcpSocket>> FtpSession::_openDataSocket()
 {
-    const auto deadline = Clock::now() + _timeouts.data;
+    const auto deadline = SteadyClock::now() + _timeouts.data;
     if (_passiveServer) {
         SocketWaiter waiter(_passiveServer.get());
         while (_passiveServer) {
@@ -371,13 +474,17 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> FtpSession::_openDataSocket()
                 // Only the client itself may take its data connection.
                 if (socket->peerAddress().isEqual(_control->peerAddress(),
                                                   QHostAddress::ConvertV4MappedToIPv4)) {
+                    if (_descriptorsLow()) {
+                        socket->abort();
+                        throw SocketError(u"too few descriptors left for a data connection"_s);
+                    }
                     co_return socket;
                 }
                 qCDebug(lcFtp).noquote() << u"ftp data connection from another address refused: "_s +
                                                 socket->peerAddress().toString();
                 socket->abort();
             }
-            if (Clock::now() >= deadline) {
+            if (SteadyClock::now() >= deadline) {
                 throw SocketError(u"timed out waiting for the data connection"_s);
             }
             co_await waiter.wait(until(deadline));
@@ -388,6 +495,9 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> FtpSession::_openDataSocket()
     if (port < 1 || port > 65535) {
         throw SocketError(u"invalid data port %1"_s.arg(port));
     }
+    if (_descriptorsLow()) {
+        throw SocketError(u"too few descriptors left for a data connection"_s);
+    }
     auto socket = std::make_unique<QTcpSocket>();
     SocketWaiter waiter(socket.get());
     _dataSocket = socket.get(); // so that closing the session ends the attempt
@@ -396,7 +506,7 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> FtpSession::_openDataSocket()
         if (socket->state() == QAbstractSocket::UnconnectedState) {
             throw SocketError(socket->errorString());
         }
-        if (Clock::now() >= deadline) {
+        if (SteadyClock::now() >= deadline) {
             throw SocketError(u"timed out connecting the data connection"_s);
         }
         co_await waiter.wait(until(deadline));
@@ -407,10 +517,11 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> FtpSession::_openDataSocket()
 QCoro::Task<> FtpSession::_transfer(QTcpSocket &data, DataAction action, const QString &path)
 {
     SocketWaiter waiter(&data);
+    _dataMovedAt = SteadyClock::now();
     switch (action) {
     case DataAction::list:
     case DataAction::nameList:
-        data.write(_listing(action == DataAction::list));
+        co_await _sendListing(data, waiter, action == DataAction::list);
         break;
     case DataAction::retrieve:
         co_await _sendFile(data, waiter, path);
@@ -420,7 +531,7 @@ QCoro::Task<> FtpSession::_transfer(QTcpSocket &data, DataAction action, const Q
         break;
     }
     while (data.bytesToWrite() > 0 && isOpen(data)) {
-        co_await waiter.wait(kUntilWoken);
+        co_await _waitOnData(data, waiter);
     }
     if (data.bytesToWrite() > 0) {
         throw SocketError(u"data connection lost: "_s + data.errorString());
@@ -436,7 +547,7 @@ QCoro::Task<> FtpSession::_sendFile(QTcpSocket &data, SocketWaiter &waiter, cons
     }
     while (true) {
         while (data.bytesToWrite() >= kMaxUnsentBytes && isOpen(data)) {
-            co_await waiter.wait(kUntilWoken);
+            co_await _waitOnData(data, waiter);
         }
         if (!isOpen(data)) {
             throw SocketError(u"data connection lost: "_s + data.errorString());
@@ -466,19 +577,34 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
         ::close(fd);
         throw IoError(file.errorString());
     }
+    // Whatever ends the upload short, no partial file stays behind to be taken for a whole one.
+    struct RemoveUnlessKept {
+        QFile &file;
+        QString path;
+        bool keep = false;
+        ~RemoveUnlessKept()
+        {
+            if (!keep) {
+                file.close();
+                QFile::remove(path);
+            }
+        }
+    } partial{file, path};
     data.setReadBufferSize(kDataChunk);
     while (true) {
         if (data.bytesAvailable() > 0) {
             const QByteArray chunk = data.read(kDataChunk);
+            _dataMovedAt = SteadyClock::now();
             if (file.write(chunk) != chunk.size()) {
-                throw IoError(file.errorString());
+                // Qt reports a full disk (ENOSPC) as a resource error.
+                throw StoreError(file.errorString(), file.error() == QFileDevice::ResourceError);
             }
             continue;
         }
         if (!isOpen(data)) {
             break;
         }
-        co_await waiter.wait(kUntilWoken);
+        co_await _waitOnData(data, waiter);
     }
     // A session closed meanwhile (the server stopped) cut the upload short: not a complete file.
     if (_closed) {
@@ -488,28 +614,50 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
         data.error() != QAbstractSocket::UnknownSocketError) {
         throw SocketError(u"data connection lost: "_s + data.errorString());
     }
+    partial.keep = true;
 }
 
-QByteArray FtpSession::_listing(bool detailed) const
+QCoro::Task<> FtpSession::_sendListing(QTcpSocket &data, SocketWaiter &waiter, bool detailed)
 {
-    const QFileInfoList entries = QDir(_cwd).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QString text;
-    for (const QFileInfo &entry : entries) {
-        // A name with a line break would read as more than one entry; it cannot be listed faithfully.
-        if (entry.fileName().contains(u'\n') || entry.fileName().contains(u'\r')) {
-            continue;
+    // Shared with the worker, which may still be reading when this session has already ended.
+    const auto listing = std::make_shared<FtpListing>(_root, _cwd, detailed);
+    while (true) {
+        while (data.bytesToWrite() >= kMaxUnsentListingBytes && isOpen(data)) {
+            co_await _waitOnData(data, waiter);
         }
-        if (detailed) {
-            // A link that leads out of the root is named, never followed.
-            const bool followed = !entry.isSymLink() || _root.contains(entry.absoluteFilePath());
-            const bool folder = followed && entry.isDir();
-            text += folder ? u"drwxr-xr-x"_s : u"-rw-r--r--"_s;
-            text += u" 1 owner group "_s + QString::number(followed ? entry.size() : 0) + u" Jan 01 00:00 "_s;
+        if (_closed || !isOpen(data)) {
+            throw SocketError(u"data connection lost: "_s + data.errorString());
         }
-        text += entry.fileName() + u'\n';
+        // Not inside the co_await expression: GCC 12 destroys a lambda temporary there twice.
+        QFuture<QByteArray> pending = QtConcurrent::run(&listingPool(), nextListingBatch, listing);
+        const QByteArray batch = co_await pending;
+        if (batch.isEmpty()) {
+            break;
+        }
+        if (_closed || !isOpen(data)) {
+            throw SocketError(u"data connection lost: "_s + data.errorString());
+        }
+        data.write(batch);
     }
-    return text.toUtf8();
+}
+
+QCoro::Task<> FtpSession::_waitOnData(QTcpSocket &data, SocketWaiter &waiter)
+{
+    const auto deadline = _dataMovedAt + _timeouts.dataStall;
+    if (SteadyClock::now() >= deadline) {
+        throw SocketError(
+            u"nothing moved on the data connection for %1 ms"_s.arg(_timeouts.dataStall.count()));
+    }
+    const qint64 unsent = data.bytesToWrite();
+    co_await waiter.wait(until(deadline));
+    if (data.bytesToWrite() < unsent || data.bytesAvailable() > 0) {
+        _dataMovedAt = SteadyClock::now();
+    }
+}
+
+bool FtpSession::_descriptorsLow() const
+{
+    return _descriptorReserve > 0 && DescriptorBudget::withinReserve(_descriptorReserve);
 }
 
 } // namespace kestrelink

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http/socket_waiter.h"
+#include "features/connection/services/ftp_login_throttle.h"
 #include "features/connection/services/ftp_root.h"
 
 #include <QByteArray>
@@ -18,15 +19,26 @@ namespace kestrelink {
 
 // One FTP control connection: reads its command lines one at a time and answers them; LIST, NLST,
 // RETR and STOR move their bytes over a data connection of their own, opened after PASV or PORT. Every
-// path a command names stays inside the root folder, links included.
+// path a command names stays inside the root folder, links included. A session that stays idle, a
+// transfer that stops moving and a listing that is not read are all ended in bounded time, and what a
+// session holds in memory is bounded whatever its client does.
 class FtpSession {
 public:
+    using SteadyClock = std::chrono::steady_clock;
+
     // How long the session waits; tests shorten them.
     struct Timeouts {
         // For the data connection to open after 150 (the client to connect, or we to it).
         std::chrono::milliseconds data{std::chrono::seconds(20)};
-        // Before "530 Login incorrect.", to slow down password guessing.
+        // Before "530 Login incorrect." for an address's first wrong password (it doubles with each
+        // further one); used when the session is not handed a throttle shared with others.
         std::chrono::milliseconds failedLogin{std::chrono::seconds(1)};
+        // Without a command for this long, the control connection is closed with 421.
+        std::chrono::milliseconds idle{std::chrono::minutes(5)};
+        // A data connection on which nothing moves for this long is cut with 426.
+        std::chrono::milliseconds dataStall{std::chrono::seconds(60)};
+        // A client that has not logged in by then is closed with 421.
+        std::chrono::milliseconds login{std::chrono::seconds(60)};
     };
 
     // A command line longer than this without a line feed is refused and the session closed.
@@ -42,9 +54,14 @@ public:
     static constexpr qint64 kMaxUnsentReplyBytes = 64 * 1024;
     // How long a closing session still sends its last replies and drains what the client sends.
     static constexpr std::chrono::seconds kLinger{2};
+    // A listing is written while less than this is still queued on its data connection.
+    static constexpr qint64 kMaxUnsentListingBytes = 256 * 1024;
 
+    // `logins` is shared by all sessions of a server; without one the session slows its own guesses
+    // only. Data connections are refused while fewer than `descriptorReserve` descriptors are left.
     FtpSession(std::unique_ptr<QTcpSocket> control, QString username, QString password, QString root,
-               Timeouts timeouts);
+               Timeouts timeouts, std::shared_ptr<FtpLoginThrottle> logins = nullptr,
+               qint64 descriptorReserve = 0);
     ~FtpSession();
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
@@ -55,9 +72,11 @@ public:
     // the replies already written have gone out. Idempotent.
     void close();
 
+    // The client's address, as the control connection saw it when accepted.
+    const QString &peerAddress() const { return _peerAddress; }
+
 private:
     enum class DataAction { list, nameList, retrieve, store };
-    using Clock = std::chrono::steady_clock;
 
     QCoro::Task<> _handleLine(QString line);
     QCoro::Task<> _login(const QString &password);
@@ -69,12 +88,17 @@ private:
     QCoro::Task<> _transfer(QTcpSocket &data, DataAction action, const QString &path);
     QCoro::Task<> _sendFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path);
     QCoro::Task<> _receiveFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path);
-    QByteArray _listing(bool detailed) const;
+    QCoro::Task<> _sendListing(QTcpSocket &data, SocketWaiter &waiter, bool detailed);
+    // Waits for the data connection to move; throws when nothing has moved for the stall time.
+    QCoro::Task<> _waitOnData(QTcpSocket &data, SocketWaiter &waiter);
+    bool _descriptorsLow() const;
 
     bool _requireAuth();
     void _write(const QString &reply);
 
     QCoro::Task<bool> _readControl();
+    // When the control connection is closed for want of commands (or of a login).
+    SteadyClock::time_point _idleDeadline() const;
     QCoro::Task<> _waitForReplies();
     QCoro::Task<> _finish();
     void _markClosed();
@@ -85,6 +109,13 @@ private:
     QString _password;
     FtpRoot _root;
     Timeouts _timeouts;
+    std::shared_ptr<FtpLoginThrottle> _logins;
+    qint64 _descriptorReserve = 0;
+    QString _peerAddress;
+    SteadyClock::time_point _startedAt = SteadyClock::now();
+    SteadyClock::time_point _lastCommandAt = SteadyClock::now();
+    // The last time the data connection under way moved a byte.
+    SteadyClock::time_point _dataMovedAt = SteadyClock::now();
     bool _loggedIn = false;
     QString _givenUser;
     QString _cwd;

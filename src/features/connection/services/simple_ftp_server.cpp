@@ -10,13 +10,57 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
-SimpleFtpServer::SimpleFtpServer(FtpSession::Timeouts timeouts, QObject *parent)
-    : QObject(parent), _timeouts(timeouts), _username(u"kestrelink"_s), _root(QDir::tempPath())
+namespace {
+
+// How soon accepting is tried again after the system ran out of descriptors.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+// How long after the last session ended its freed memory is handed back.
+constexpr std::chrono::seconds kMemoryReleaseDelay{2};
+
+QString clientAddress(const QHostAddress &address)
 {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+SimpleFtpServer::SimpleFtpServer(FtpSession::Timeouts timeouts, QObject *parent)
+    : SimpleFtpServer(timeouts, Limits{}, Clock::system(), parent)
+{
+}
+
+SimpleFtpServer::SimpleFtpServer(FtpSession::Timeouts timeouts, Limits limits, std::shared_ptr<Clock> clock,
+                                 QObject *parent)
+    : QObject(parent), _timeouts(timeouts), _limits(limits), _username(u"kestrelink"_s),
+      _root(QDir::tempPath())
+{
+    FtpLoginThrottle::Policy policy;
+    policy.firstDelay = _timeouts.failedLogin;
+    policy.longestDelay = std::max(_limits.longestLoginDelay, _timeouts.failedLogin);
+    policy.failuresPerSecond = _limits.failedLoginsPerSecond;
+    _logins = std::make_shared<FtpLoginThrottle>(policy, std::move(clock));
+    _acceptRetry.setSingleShot(true);
+    connect(&_acceptRetry, &QTimer::timeout, this, [this] {
+        if (_server) {
+            _server->resumeAccepting();
+        }
+    });
+    _memoryRelease.setSingleShot(true);
+    connect(&_memoryRelease, &QTimer::timeout, this, [] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
 }
 
 SimpleFtpServer::~SimpleFtpServer()
@@ -51,6 +95,11 @@ QCoro::Task<> SimpleFtpServer::start(QString username, QString password, int por
         throw SocketError(server->errorString());
     }
     connect(server.get(), &QTcpServer::newConnection, this, &SimpleFtpServer::_acceptPending);
+    // Out of descriptors, Qt stops accepting for good; try again shortly, when some may be free.
+    connect(server.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        qCDebug(lcFtp) << "ftp accept failed:" << error;
+        _acceptRetry.start(kAcceptRetry);
+    });
     _port = server->serverPort();
     _server = std::move(server);
     qCDebug(lcFtp).noquote() << u"ftp server started on 0.0.0.0:%1 root=%2"_s.arg(*_port).arg(_root);
@@ -77,19 +126,59 @@ void SimpleFtpServer::_acceptPending()
         }
         accepted->setParent(nullptr);
         std::unique_ptr<QTcpSocket> socket(accepted);
+        const QString address = clientAddress(socket->peerAddress());
+        if (const auto refusal = _refusal(address)) {
+            qCDebug(lcFtp).noquote() << u"ftp connection from %1 refused: %2"_s.arg(address, *refusal);
+            // Written at once into an empty send buffer; then the descriptor goes.
+            socket->write((*refusal + u"\r\n"_s).toUtf8());
+            socket->flush();
+            socket->disconnectFromHost();
+            socket->abort();
+            continue;
+        }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         runDetached(_serve(std::move(socket)), lcFtp(), "ftp session");
+    }
+}
+
+std::optional<QString> SimpleFtpServer::_refusal(const QString &address) const
+{
+    const auto fromAddress =
+        std::count_if(_sessions.begin(), _sessions.end(),
+                      [&](const FtpSession *session) { return session->peerAddress() == address; });
+    if (fromAddress >= _limits.sessionsPerAddress) {
+        return u"421 Too many connections from your address."_s;
+    }
+    if (static_cast<int>(_sessions.size()) >= _limits.sessions) {
+        return u"421 Too many users, try again later."_s;
+    }
+    if (_limits.descriptorReserve > 0 && DescriptorBudget::withinReserve(_limits.descriptorReserve)) {
+        return u"421 Too many open connections, try again later."_s;
+    }
+    return std::nullopt;
+}
+
+void SimpleFtpServer::_releaseMemorySoon()
+{
+    if (!_memoryRelease.isActive()) {
+        _memoryRelease.start(kMemoryReleaseDelay);
     }
 }
 
 QCoro::Task<> SimpleFtpServer::_serve(std::unique_ptr<QTcpSocket> socket)
 {
     QPointer<SimpleFtpServer> self(this);
-    FtpSession session(std::move(socket), _username, _password, _root, _timeouts);
-    _sessions.push_back(&session);
-    co_await session.run();
+    {
+        FtpSession session(std::move(socket), _username, _password, _root, _timeouts, _logins,
+                           _limits.descriptorReserve);
+        _sessions.push_back(&session);
+        co_await session.run();
+        if (self) {
+            std::erase(self->_sessions, &session);
+        }
+    }
     if (self) {
-        std::erase(self->_sessions, &session);
+        self->_releaseMemorySoon();
     }
 }
 

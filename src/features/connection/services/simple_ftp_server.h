@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/platform/descriptor_budget.h"
+#include "core/utils/clock.h"
+#include "ftp_login_throttle.h"
 #include "ftp_session.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -14,14 +18,30 @@
 namespace kestrelink {
 
 // A minimal FTP server that exposes one folder to one user name and password. Every client is served
-// by its own FtpSession coroutine on the event loop; the server only accepts and keeps the list.
+// by its own FtpSession coroutine on the event loop; the server accepts, keeps the list, and turns a
+// connection away with 421 when its address or all clients together already hold their share of
+// sessions, or when the process is short of descriptors (those are kept for the HTTP API).
 class SimpleFtpServer : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kDefaultPort = 2121;
 
+    struct Limits {
+        int sessionsPerAddress = 8;
+        int sessions = 64;
+        // A connection is refused while fewer descriptors than this are left; 0 for no check.
+        qint64 descriptorReserve = DescriptorBudget::kDefaultReserve;
+        // Wrong passwords answered per second, all clients together.
+        int failedLoginsPerSecond = 2;
+        // The longest an address waits for the answer to a wrong password.
+        std::chrono::milliseconds longestLoginDelay{std::chrono::seconds(30)};
+    };
+
     explicit SimpleFtpServer(FtpSession::Timeouts timeouts = {}, QObject *parent = nullptr);
+    // Tests shrink them; takes effect for connections accepted afterwards.
+    SimpleFtpServer(FtpSession::Timeouts timeouts, Limits limits,
+                    std::shared_ptr<Clock> clock = Clock::system(), QObject *parent = nullptr);
     ~SimpleFtpServer() override;
 
     // Drops every connected client, then listens on 0.0.0.0:port (0 lets the system choose) with these
@@ -39,9 +59,18 @@ public:
 
 private:
     void _acceptPending();
+    // The 421 reply that turns this connection away, or none when it may have a session.
+    std::optional<QString> _refusal(const QString &address) const;
     QCoro::Task<> _serve(std::unique_ptr<QTcpSocket> socket);
+    // After sessions end, gives the memory they freed back to the system.
+    void _releaseMemorySoon();
 
     FtpSession::Timeouts _timeouts;
+    Limits _limits;
+    std::shared_ptr<FtpLoginThrottle> _logins;
+    // Retries accepting after the system refused (out of descriptors): Qt stops accepting then.
+    QTimer _acceptRetry;
+    QTimer _memoryRelease;
     std::unique_ptr<QTcpServer> _server;
     std::optional<int> _port;
     QString _username;
