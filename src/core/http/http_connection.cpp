@@ -53,6 +53,13 @@ qint64 HttpConnection::readSocket(char *into, qint64 max)
     if (_socket.state() != QAbstractSocket::ConnectedState) {
         return -1;
     }
+    // The client's FIN is seen here rather than by the socket, which would close itself on it and
+    // leave no way to answer a client that has only stopped sending (a body cut short is answered the
+    // same whether or not it was framed by its length).
+    if (_peerClosed || peekSocket() < 0) {
+        _peerClosed = true;
+        return -1;
+    }
     // Unbuffered: this reads the descriptor straight into `into`, and lets the socket tell of the
     // next arrival again.
     const qint64 got = _socket.read(into, max);
@@ -143,6 +150,12 @@ QCoro::Task<> HttpConnection::close()
         }
         co_await _waiter.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
+}
+
+void HttpConnection::cancel()
+{
+    _bodyCancelled = true;
+    _waiter.wakeSoon();
 }
 
 bool HttpConnection::isComplete() const
@@ -297,7 +310,7 @@ QCoro::Task<> HttpConnection::run()
             }
         }
         if (headerFailed) {
-            if (_socket.state() == QAbstractSocket::ConnectedState) {
+            if (_socket.state() == QAbstractSocket::ConnectedState && !_peerClosed) {
                 qCDebug(lcHttp) << "bad or slow request closed:" << _parser->error();
                 co_await write(serialize(errorResponse(400, "bad_request"), false));
             }

@@ -59,7 +59,8 @@ public:
     QCoro::Task<bool> ready() override;
     QCoro::Task<HttpBodySink::Moved> moveTo(HttpBodySink &sink, qint64 max) override;
     bool isComplete() const override;
-    void cancel() override { _bodyCancelled = true; }
+    // Also ends a wait for body bytes at once (a newer request may be taking over the work).
+    void cancel() override;
 
     // When bytes last arrived or a handler last began or ended; the server makes room by closing the
     // connection that has been quiet longest.
@@ -74,7 +75,8 @@ private:
     // Reads what the socket has (waiting until `deadline` for something to arrive) onto _input.
     QCoro::Task<bool> readMore(Clock::time_point deadline);
     // Reads at most `max` bytes into `into`: the count, 0 when nothing is there yet, -1 when the
-    // connection is closed or broken.
+    // connection is closed or broken. A peer that has closed its side still gets the answer: the
+    // socket stays open for writing.
     qint64 readSocket(char *into, qint64 max);
     // Whether bytes wait on the socket: 1 yes, 0 not yet, -1 the peer closed or the socket failed.
     int peekSocket() const;
@@ -93,6 +95,7 @@ private:
     QByteArray _input;
     std::unique_ptr<HttpRequestParser> _parser;
     bool _bodyCancelled = false;
+    bool _peerClosed = false; // the client sent its FIN: nothing more will arrive
     Clock::time_point _requestDeadline;
     qint64 _bodyBytesTaken = 0;
     Clock::time_point _lastActivity = Clock::now();

@@ -52,6 +52,10 @@ public:
     // Resumes after the next event or the timeout, whichever comes first.
     Awaiter wait(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
 
+    // Resumes the waiting coroutine at the event loop's next turn, as an event on the socket would:
+    // for an owner that changed what the coroutine waits for.
+    void wakeSoon() { wake(); }
+
     // Resumes the waiting coroutine now, as an event would at the event loop's next turn: for an
     // owner that has ended the socket and must not leave the coroutine waiting on a loop that may
     // never turn again. Not from inside one of the socket's own signals.
