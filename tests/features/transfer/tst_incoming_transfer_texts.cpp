@@ -123,6 +123,40 @@ private Q_SLOTS:
             IncomingTransferTexts(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.004)).cancelledSizeLine,
             u"10.0 MB"_s);
     }
+
+    // A transfer this computer gave up is cancelled to the phone, but the window says that it failed
+    // and why.
+    void failedPane_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("cancelled by the phone")
+            << int(IncomingTransferFailure::none) << u"Transfer cancelled"_s
+            << u"Pixel 8 stopped sending this file."_s << QString();
+        QTest::newRow("disk full") << int(IncomingTransferFailure::diskFull) << u"Transfer failed"_s
+                                   << u"This computer could not save the file from Pixel 8."_s
+                                   << u"The disk is full. Free some space, then send the file again."_s;
+        QTest::newRow("write failed") << int(IncomingTransferFailure::writeFailed) << u"Transfer failed"_s
+                                      << u"This computer could not save the file from Pixel 8."_s
+                                      << u"The file could not be written to the save folder."_s;
+    }
+    void failedPane()
+    {
+        QFETCH(int, failure);
+        const auto ended =
+            kOffer.copyWith(IncomingTransferPhase::cancelled, 0.374, 0, std::nullopt, QString(), std::nullopt,
+                            std::nullopt, false, QString(), static_cast<IncomingTransferFailure>(failure));
+        const IncomingTransferTexts texts(ended);
+        QCOMPARE(texts.failed, failure != int(IncomingTransferFailure::none));
+        QCOMPARE(texts.phase, u"cancelled"_s);
+        QTEST(texts.title, "title");
+        QTEST(texts.endedHeading, "title");
+        QTEST(texts.cancelledSummary, "summary");
+        QTEST(texts.problem, "problem");
+        QCOMPARE(texts.cancelledSizeLine, u"10.0 MB · stopped at 37%"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIncomingTransferTexts)

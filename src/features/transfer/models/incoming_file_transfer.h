@@ -10,6 +10,14 @@ namespace kestrelink {
 
 enum class IncomingTransferPhase { awaitingAccept, receiving, paused, complete, cancelled };
 
+// Why a transfer ended on this computer's side rather than the phone's. A failed transfer is
+// `cancelled` (that is what the phone is told); the window says that it failed, and why.
+enum class IncomingTransferFailure {
+    none,
+    diskFull,    // the save folder's disk has no room left
+    writeFailed, // the file could not be written, or not flushed to the disk
+};
+
 // The word the status route answers for a phase.
 QString incomingTransferStatusWord(IncomingTransferPhase phase);
 
@@ -54,6 +62,9 @@ public:
     // What the user should know about this transfer beyond its phase: too little free space for it,
     // or the disk that filled up while writing it. Empty when there is nothing to say.
     const QString &problem() const { return _problem; }
+    // Why this computer gave the transfer up; `none` unless it is `cancelled` for that reason.
+    IncomingTransferFailure failure() const { return _failure; }
+    bool failed() const { return _failure != IncomingTransferFailure::none; }
 
     bool isFinished() const
     {
@@ -65,7 +76,7 @@ public:
              std::optional<qint64> bytesPerSecond = {}, std::optional<QString> savedPath = {},
              std::optional<QString> partialPath = {}, std::optional<qint64> receivedBytes = {},
              std::optional<std::optional<QDateTime>> startedAt = {}, std::optional<bool> minimized = {},
-             std::optional<QString> problem = {}) const
+             std::optional<QString> problem = {}, std::optional<IncomingTransferFailure> failure = {}) const
     {
         IncomingFileTransfer copy = *this;
         copy._phase = phase.value_or(_phase);
@@ -77,6 +88,7 @@ public:
         copy._startedAt = startedAt.value_or(_startedAt);
         copy._minimized = minimized.value_or(_minimized);
         copy._problem = problem.value_or(_problem);
+        copy._failure = failure.value_or(_failure);
         return copy;
     }
 
@@ -98,6 +110,7 @@ private:
     std::optional<QDateTime> _startedAt;
     bool _minimized = false;
     QString _problem;
+    IncomingTransferFailure _failure = IncomingTransferFailure::none;
 };
 
 } // namespace kestrelink

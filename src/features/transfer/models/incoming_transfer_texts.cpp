@@ -83,6 +83,17 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
     problem = transfer.problem();
     cancelledSummary = transfer.problem().isEmpty() ? transfer.fromName() + u" stopped sending this file."_s
                                                     : u"The file was not saved."_s;
+    endedHeading = u"Transfer cancelled"_s;
+    failed = state == IncomingTransferPhase::cancelled && transfer.failed();
+    if (failed) {
+        // The phone was told that the transfer is cancelled; the user is told what happened here.
+        title = tr("Transfer failed");
+        endedHeading = title;
+        cancelledSummary = tr("This computer could not save the file from %1.").arg(transfer.fromName());
+        problem = transfer.failure() == IncomingTransferFailure::diskFull
+                      ? tr("The disk is full. Free some space, then send the file again.")
+                      : tr("The file could not be written to the save folder.");
+    }
     cancelledSizeLine = percent >= 1 ? u"%1 · stopped at %2%"_s.arg(sizeText).arg(percent) : sizeText;
 
     miniStatusLine = awaiting ? u"Waiting for you to accept · from "_s + transfer.fromName()

@@ -2,6 +2,7 @@
 
 #include "features/transfer/models/incoming_file_transfer.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,8 +14,10 @@ namespace kestrelink {
 class IncomingTransferTexts {
     Q_GADGET
     QML_ANONYMOUS
+    Q_DECLARE_TR_FUNCTIONS(IncomingTransferTexts)
     Q_PROPERTY(QString phase MEMBER phase CONSTANT)
     Q_PROPERTY(bool finished MEMBER finished CONSTANT)
+    Q_PROPERTY(bool failed MEMBER failed CONSTANT)
     Q_PROPERTY(bool showsMiniCard MEMBER showsMiniCard CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)
     Q_PROPERTY(QString fileName MEMBER fileName CONSTANT)
@@ -31,6 +34,7 @@ class IncomingTransferTexts {
     Q_PROPERTY(QString belowBarRight MEMBER belowBarRight CONSTANT)
     Q_PROPERTY(QString completeSummary MEMBER completeSummary CONSTANT)
     Q_PROPERTY(QString savedLocation MEMBER savedLocation CONSTANT)
+    Q_PROPERTY(QString endedHeading MEMBER endedHeading CONSTANT)
     Q_PROPERTY(QString cancelledSummary MEMBER cancelledSummary CONSTANT)
     Q_PROPERTY(QString cancelledSizeLine MEMBER cancelledSizeLine CONSTANT)
     Q_PROPERTY(QString miniStatusLine MEMBER miniStatusLine CONSTANT)
@@ -56,9 +60,12 @@ public:
     static QString savedLocationOf(const IncomingFileTransfer &transfer);
 
     QString phase, title, fileName, fromName, fromIp, fileIcon, detailLine, statusLine, percentText,
-        speedText, belowBarLeft, belowBarRight, completeSummary, savedLocation, cancelledSummary,
-        cancelledSizeLine, miniStatusLine, miniBottomLeft, miniBottomRight, miniCloseTooltip, problem;
+        speedText, belowBarLeft, belowBarRight, completeSummary, savedLocation, endedHeading,
+        cancelledSummary, cancelledSizeLine, miniStatusLine, miniBottomLeft, miniBottomRight,
+        miniCloseTooltip, problem;
     bool finished = false;
+    // Ended because this computer could not keep the file (the pane of a cancelled transfer says so).
+    bool failed = false;
     bool showsMiniCard = false;
     int percent = 0;
     double barValue = 0;

@@ -373,9 +373,9 @@ FocusScope {
                 height: 48
                 radius: 24
                 color: AppTheme.colors.danger
-                AppIcon { anchors.centerIn: parent; name: "close"; size: 28; color: "white" }
+                AppIcon { anchors.centerIn: parent; name: root.t.failed ? "priority_high" : "close"; size: 28; color: "white" }
             }
-            AppLabel { Layout.leftMargin: 28; text: "Transfer cancelled"; style: AppTypography.headlineSmall }
+            AppLabel { objectName: "endedHeading"; Layout.leftMargin: 28; text: root.t.endedHeading; style: AppTypography.headlineSmall }
             AppLabel {
                 objectName: "cancelledSummary"
                 Layout.leftMargin: 28
