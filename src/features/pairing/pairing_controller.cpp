@@ -35,6 +35,7 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _activity(_transfers, _sendQueue)
 {
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
+    _transfers.setFlush(std::move(environment.receivedFileFlush));
     connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
     connect(&_sendQueue, &PhoneSendQueue::changed, this, &PairingController::changed);
     connect(&_activity, &TransferActivityTracker::changed, this, &PairingController::transferActivityChanged);

@@ -93,6 +93,8 @@ public:
         PhoneTransferClient::Timeouts phoneTimeouts;
         // How a batch that waits for the phone looks for it.
         PhoneSendQueue::ReturnWatch phoneReturnWatch;
+        // How a received file is flushed to the disk before it is answered as saved.
+        ReceivedFileWriter::Flush receivedFileFlush;
     };
 
     static constexpr int kMinPort = 1;

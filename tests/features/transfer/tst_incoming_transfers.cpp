@@ -8,12 +8,18 @@
 #include "support/test_support.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -50,7 +56,8 @@ class TestIncomingTransfers : public QObject {
     std::unique_ptr<SaveFolderService> _saveFolder;
     std::unique_ptr<ReceivedFilesStore> _store;
     std::unique_ptr<PairingController> _controller;
-    QStringList _received; // names passed to onFileReceived
+    QStringList _received;            // names passed to onFileReceived
+    ReceivedFileWriter::Flush _flush; // how received files are flushed; the real one unless a test says
 
     QString inbox() const { return QDir(_dir->path()).filePath(u"inbox"_s); }
 
@@ -76,6 +83,7 @@ class TestIncomingTransfers : public QObject {
         environment.interfaces = [] {
             return QList<NetworkInterfaceInfo>{};
         };
+        environment.receivedFileFlush = _flush;
         _controller = std::make_unique<PairingController>(*_store, *_saveFolder, environment);
         _controller->setOnFileReceived([this](const QString &name) { _received.append(name); });
         await(_controller->start());
@@ -119,6 +127,7 @@ private Q_SLOTS:
     {
         _dir = std::make_unique<QTemporaryDir>();
         _received.clear();
+        _flush = {};
     }
     void cleanup()
     {
@@ -510,7 +519,9 @@ private Q_SLOTS:
         QCOMPARE(error(huge), u"invalid_offset"_s);
     }
 
-    void secondUploadWhileOneRunsIsRefused()
+    // A newer data request for the transfer takes over from one still sending: the older one ends and
+    // says what it kept, and nothing it is sent afterwards reaches the file.
+    void newerUploadTakesOverFromARunningOne()
     {
         PairingController &controller = start(true);
         const QString id = offer(u"two.bin"_s, 100);
@@ -520,14 +531,181 @@ private Q_SLOTS:
                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + QByteArray(10, 'a'));
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), qint64(10),
                                   5000);
-        const RawResponse second = upload(id, QByteArray(100, 'b'));
-        QCOMPARE(second.status, 409);
-        QCOMPARE(error(second), u"upload_in_progress"_s);
-        first.send(QByteArray(90, 'a'));
-        const auto done = await(first.read());
-        QVERIFY(done);
-        QCOMPARE(done->status, 200);
-        QCOMPARE(readAll(jtext(done->json()["savedPath"])), QByteArray(10, 'a') + QByteArray(90, 'a'));
+        const RawResponse second = upload(id, QByteArray(90, 'b'), 10);
+        QCOMPARE(second.status, 200);
+        const auto ended = await(first.read());
+        QVERIFY(ended);
+        QCOMPARE(ended->status, 499);
+        QCOMPARE(error(*ended), u"paused"_s);
+        QCOMPARE(ended->json()["receivedBytes"].get<qint64>(), 10);
+        first.send(QByteArray(90, 'a')); // too late: not written (the connection may be gone already)
+        QTest::qWait(100);
+        QCOMPARE(readAll(jtext(second.json()["savedPath"])), QByteArray(10, 'a') + QByteArray(90, 'b'));
+    }
+
+    // The phone's upload connection dies without a close: its resume, at what the desktop holds, is
+    // taken at once (not after the older request's idle limit), and the file ends byte-exact.
+    void resumeTakesOverFromASilentUpload_data()
+    {
+        QTest::addColumn<int>("shift"); // the resume's offset minus the bytes on disk
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the bytes on disk") << 0 << 200;
+        QTest::newRow("behind them: cut back") << -1000 << 200;
+        QTest::newRow("past them: refused") << 1000 << 400;
+    }
+    void resumeTakesOverFromASilentUpload()
+    {
+        QFETCH(int, shift);
+        QFETCH(int, status);
+        PairingController &controller = start(true);
+        const QByteArray data = randomBytes(1024 * 1024);
+        const qint64 held = 400000;
+        const QString id = offer(u"silent.bin"_s, data.size());
+        RawHttpClient silent;
+        QVERIFY(await(silent.connect(port())));
+        silent.send("POST /api/v1/transfer/" + id.toUtf8() +
+                    "/data HTTP/1.1\r\nHost: x\r\nX-Kestrelink-Offset: 0\r\nContent-Length: " +
+                    QByteArray::number(data.size()) + "\r\n\r\n" + data.left(held));
+        // All that was sent is in the file; then nothing more comes, and the connection stays open.
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), held, 5000);
+        const QString partial = controller.incomingFile()->partialPath();
+
+        const qint64 offset = held + shift;
+        QElapsedTimer timer;
+        timer.start();
+        const RawResponse resumed = upload(id, data.mid(offset), offset);
+        QVERIFY2(timer.elapsed() < 5000, "the resume waited for the older request's idle limit");
+        QCOMPARE(resumed.status, status);
+        // The older request ended, and says what it kept.
+        const auto ended = await(silent.read(2000ms));
+        QVERIFY(ended);
+        QCOMPARE(ended->status, 499);
+        QCOMPARE(error(*ended), u"paused"_s);
+        QCOMPARE(ended->json()["receivedBytes"].get<qint64>(), held);
+        if (status == 200) {
+            QCOMPARE(jtext(resumed.json()["savedPath"]), partial);
+            QCOMPARE(readAll(partial), data);
+            QCOMPARE(this->status(id), u"complete"_s);
+        } else {
+            QCOMPARE(error(resumed), u"invalid_offset"_s);
+            QCOMPARE(readAll(partial), data.left(held));
+        }
+    }
+
+    // The answer "saved" and the entry in the received files list come only once the file's data and
+    // its folder's entry are on the disk, and the flush does not hold up other requests; a flush that
+    // fails is a failure, not a save.
+    void flushedBeforeItIsAnsweredAsSaved_data()
+    {
+        QTest::addColumn<int>("dataError");
+        QTest::addColumn<int>("folderError");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("failure"); // IncomingTransferFailure
+        QTest::newRow("flushed") << 0 << 0 << 200 << int(IncomingTransferFailure::none);
+        QTest::newRow("the data flush fails") << EIO << 0 << 500 << int(IncomingTransferFailure::writeFailed);
+        QTest::newRow("the data flush finds the disk full")
+            << ENOSPC << 0 << 500 << int(IncomingTransferFailure::diskFull);
+        QTest::newRow("the folder flush fails")
+            << 0 << EIO << 500 << int(IncomingTransferFailure::writeFailed);
+    }
+    void flushedBeforeItIsAnsweredAsSaved()
+    {
+        QFETCH(int, dataError);
+        QFETCH(int, folderError);
+        QFETCH(int, status);
+        QFETCH(int, failure);
+        struct Seen {
+            QMutex lock;
+            QStringList steps;
+            std::atomic<bool> flushing{false};
+            QSemaphore release;
+        };
+        const auto seen = std::make_shared<Seen>();
+        _flush.data = [seen, dataError](int fd) {
+            struct stat info = {};
+            ::fstat(fd, &info);
+            {
+                const QMutexLocker locker(&seen->lock);
+                seen->steps << u"data: %1 bytes"_s.arg(info.st_size);
+            }
+            seen->flushing = true;
+            seen->release.tryAcquire(1, 10000);
+            return dataError;
+        };
+        _flush.folder = [seen, folderError](const QString &folder) {
+            const QMutexLocker locker(&seen->lock);
+            seen->steps << u"folder: "_s + QDir(folder).entryList(QDir::Files).join(u',');
+            return folderError;
+        };
+        PairingController &controller = start(true);
+        const QByteArray data = randomBytes(300000);
+        const QString id = offer(u"scan.pdf"_s, data.size());
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send(request("POST", "/api/v1/transfer/" + id.toUtf8() + "/data", data));
+        QTRY_VERIFY_WITH_TIMEOUT(seen->flushing.load(), 5000);
+        // While the data is flushed: no answer yet, nothing recorded, and other requests are served.
+        QCOMPARE(this->status(id), u"accepted"_s);
+        QVERIFY(!await(client.read(300ms)));
+        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::receiving);
+        QVERIFY(_received.isEmpty());
+        QVERIFY(_store->files().isEmpty());
+        seen->release.release();
+
+        const auto response = await(client.read());
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        QStringList steps{u"data: 300000 bytes"_s};
+        if (dataError == 0) {
+            steps << u"folder: scan.pdf"_s;
+        }
+        {
+            const QMutexLocker locker(&seen->lock);
+            QCOMPARE(seen->steps, steps);
+        }
+        if (status == 200) {
+            QCOMPARE(readAll(jtext(response->json()["savedPath"])), data);
+            QCOMPARE(_received, QStringList{u"scan.pdf"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(_store->files().size(), 1, 5000);
+            return;
+        }
+        QCOMPARE(error(*response), u"upload_failed"_s);
+        QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
+        QVERIFY(_received.isEmpty());
+        QCOMPARE(int(controller.incomingFile()->failure()), failure);
+        QCOMPARE(this->status(id), u"cancelled"_s); // what the phone hears, as before
+        QTest::qWait(100);
+        QVERIFY(_store->files().isEmpty());
+    }
+
+    // A body cut short by the sender closing its side is cancelled and answered, however it is framed.
+    void bodyCutShortIsAnsweredAsCancelled_data()
+    {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::addColumn<QByteArray>("firstPart");
+        QTest::newRow("by its length") << QByteArray("Content-Length: 11\r\n") << QByteArray("hello");
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n")
+                                 << QByteArray("5\r\nhello\r\n");
+    }
+    void bodyCutShortIsAnsweredAsCancelled()
+    {
+        QFETCH(QByteArray, framing);
+        QFETCH(QByteArray, firstPart);
+        PairingController &controller = start(true);
+        const QString id = offer(u"c.bin"_s, 11);
+        RawHttpClient client;
+        QVERIFY(await(client.connect(port())));
+        client.send("POST /api/v1/transfer/" + id.toUtf8() + "/data HTTP/1.1\r\nHost: x\r\n" + framing +
+                    "\r\n" + firstPart);
+        QVERIFY(client.socket().waitForBytesWritten(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QCOMPARE(::shutdown(static_cast<int>(client.socket().socketDescriptor()), SHUT_WR), 0);
+        const auto response = await(client.read(5000ms));
+        QVERIFY(response);
+        QCOMPARE(response->status, 499);
+        QCOMPARE(error(*response), u"cancelled"_s);
+        QCOMPARE(status(id), u"cancelled"_s);
+        QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
     }
 
     // A full disk ends the upload as this computer's failure: 500, and no partial file left.
@@ -547,11 +725,13 @@ private Q_SLOTS:
         QCOMPARE(error(response), u"upload_failed"_s);
         QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
         QVERIFY(_received.isEmpty());
-        // The window says why.
+        // The phone hears what it did before; the window says that it failed, and why.
+        QCOMPARE(status(id), u"cancelled"_s);
         QCOMPARE(_controller->incomingFile()->phase(), IncomingTransferPhase::cancelled);
-        QCOMPARE(_controller->incomingFile()->problem(), u"The disk is full: the file could not be saved."_s);
-        QCOMPARE(IncomingTransferTexts(*_controller->incomingFile()).problem,
-                 _controller->incomingFile()->problem());
+        QCOMPARE(_controller->incomingFile()->failure(), IncomingTransferFailure::diskFull);
+        const IncomingTransferTexts texts(*_controller->incomingFile());
+        QCOMPARE(texts.title, u"Transfer failed"_s);
+        QCOMPARE(texts.problem, u"The disk is full. Free some space, then send the file again."_s);
 
         // And an offer larger than the free space is flagged before the user accepts.
         offer(u"huge.bin"_s, 10LL * 1024 * 1024 * 1024);

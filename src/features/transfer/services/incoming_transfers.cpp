@@ -12,7 +12,11 @@
 #include <QScopeGuard>
 #include <QStorageInfo>
 
+#include <QCoroSignal>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace kestrelink {
 
@@ -201,6 +205,37 @@ PairingHttpResponse IncomingTransfers::cancel(const QString &transferId)
     return ok();
 }
 
+QCoro::Task<bool> IncomingTransfers::takeOver(std::shared_ptr<Upload> upload)
+{
+    QPointer<IncomingTransfers> self(this);
+    std::vector<std::shared_ptr<Upload>> older;
+    for (const std::shared_ptr<Upload> &running : _uploads) {
+        if (running != upload && running->transferId == upload->transferId && !running->ended) {
+            older.push_back(running);
+        }
+    }
+    for (const std::shared_ptr<Upload> &running : older) {
+        qCDebug(lcTransfer).noquote()
+            << u"transfer %1: a newer data request takes over from the running one"_s.arg(upload->transferId);
+        running->replaced = true;
+        running->body->cancel(); // wakes it if it waits for bytes
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kTakeOverWait;
+    while (!upload->replaced &&
+           std::any_of(older.cbegin(), older.cend(), [](const auto &running) { return !running->ended; })) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            co_return false;
+        }
+        co_await qCoro(this, &IncomingTransfers::uploadEnded, left);
+        if (!self) {
+            co_return false;
+        }
+    }
+    co_return !upload->replaced;
+}
+
 QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, HttpRequest &request)
 {
     QPointer<IncomingTransfers> self(this);
@@ -217,22 +252,51 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     }
     const qint64 offset = *readOffset;
     const qint64 sizeBytes = _incomingFile->sizeBytes();
-    // One upload per transfer at a time: a second one would write the same file from two places.
-    if (_uploadingTransferId == transferId) {
-        co_return PairingHttpResponse::error(409, "upload_in_progress");
-    }
-    _uploadingTransferId = transferId;
-    const auto uploadEnded = qScopeGuard([self, transferId] {
-        if (self && self->_uploadingTransferId == transferId) {
-            self->_uploadingTransferId.reset();
+
+    // One upload per transfer at a time: a second one would write the same file from two places. The
+    // newer one wins: the phone sends one only when it has given up on the older, whose connection
+    // may have died without a word (and would hold the file until its idle limit).
+    const auto upload = std::make_shared<Upload>(Upload{transferId, request.body});
+    _uploads.push_back(upload);
+    const auto uploadEnded = qScopeGuard([self, upload] {
+        upload->ended = true;
+        if (self) {
+            std::erase(self->_uploads, upload);
+            Q_EMIT self->uploadEnded();
         }
     });
+    // What an upload answers when a newer one took over from it: it kept what it wrote.
+    const auto replacedAnswer = [](qint64 held) {
+        PairingHttpResponse answer = PairingHttpResponse::error(499, "paused");
+        answer.body["receivedBytes"] = held;
+        return answer;
+    };
+    const bool tookOver = co_await takeOver(upload);
+    if (!self) {
+        co_return PairingHttpResponse::error(503, "unavailable");
+    }
+    if (upload->replaced) {
+        co_return replacedAnswer(offset);
+    }
+    if (!tookOver) {
+        co_return PairingHttpResponse::error(409, "upload_in_progress");
+    }
+    // The transfer may have changed while the older upload let go (it may even have completed).
+    if (isAborted(transferId)) {
+        co_return PairingHttpResponse::error(499, "cancelled");
+    }
+    if (_incomingFile->phase() != Phase::receiving && _incomingFile->phase() != Phase::paused) {
+        co_return PairingHttpResponse::error(409, "transfer_not_accepted");
+    }
     if (_incomingFile->phase() == Phase::paused) {
         replace(_incomingFile->copyWith(Phase::receiving));
     }
     const QString folder = co_await _saveFolders.ensureDefaultSaveFolder();
     if (!self) {
         co_return PairingHttpResponse::error(503, "unavailable");
+    }
+    if (upload->replaced) {
+        co_return replacedAnswer(offset);
     }
     if (!isCurrent(transferId)) {
         co_return PairingHttpResponse::error(499, "cancelled");
@@ -266,6 +330,9 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
         // so that a pause or a cancel that came while a piece was moved is not left waiting for bytes
         // that the sender holds back until it gets an answer.
         const auto stopReason = [&]() -> std::optional<QString> {
+            if (upload->replaced) {
+                return u"taken over by a newer data request"_s;
+            }
             if (isAborted(transferId)) {
                 return u"transfer cancelled"_s;
             }
@@ -313,7 +380,9 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
             }
         }
         if (!failure) {
-            if (isAborted(transferId)) {
+            if (upload->replaced) {
+                failure = u"taken over by a newer data request"_s;
+            } else if (isAborted(transferId)) {
                 failure = u"transfer cancelled"_s;
             } else if (isPaused(transferId)) {
                 failure = u"transfer paused"_s;
@@ -324,13 +393,15 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
             }
         }
         if (!failure) {
-            const bool written = co_await writer->finish();
+            // On the disk before it is answered as saved or recorded: the phone may delete its copy
+            // as soon as it reads the answer.
+            const bool written = co_await writer->commit(_flush);
             if (!self) {
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
             // Only a file that holds exactly the declared bytes is reported as saved.
             if (!written || QFileInfo(path).size() != sizeBytes) {
-                failure = u"write failed"_s;
+                failure = u"write failed: %1"_s.arg(QString::fromLocal8Bit(std::strerror(writer->error())));
                 writeFailed = true;
             }
         }
@@ -348,6 +419,13 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     }
 
     request.body->cancel();
+    if (upload->replaced && !writeFailed) {
+        // The newer request goes on from what this one wrote: the write in flight completes first.
+        qCDebug(lcTransfer).noquote()
+            << u"transfer %1: older data request ended at %2 bytes"_s.arg(transferId).arg(received);
+        co_await writer->finish();
+        co_return replacedAnswer(received);
+    }
     const bool paused = !writeFailed && (isPaused(transferId) || failure->contains(u"paused"_s));
     // A write that failed (disk full, I/O error) is a failure of this computer, not a cancel.
     const bool cancelled = !paused && !writeFailed &&
@@ -368,6 +446,7 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
         answer.body["receivedBytes"] = received;
         co_return answer;
     }
+    const int writeError = writer->error();
     co_await writer->discard();
     if (!self) {
         co_return PairingHttpResponse::error(503, "unavailable");
@@ -380,12 +459,14 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
     qCDebug(lcTransfer).noquote() << u"transfer %1 failed: %2"_s.arg(transferId, *failure);
     if (isCurrent(transferId)) {
         if (writeFailed) {
-            // The window says why, plainly, instead of vanishing.
+            // The window says that it failed, and why, instead of vanishing. The phone is told as
+            // before: the upload failed, and the transfer is cancelled.
             const std::optional<qint64> free = freeBytesAt(QFileInfo(path).absolutePath());
-            const QString why = free && *free < sizeBytes - offset
-                                    ? u"The disk is full: the file could not be saved."_s
-                                    : u"The file could not be written to the save folder."_s;
-            replace(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, {}, {}, {}, {}, why));
+            const bool diskFull =
+                writeError == ENOSPC || writeError == EDQUOT || (free && *free < sizeBytes - offset);
+            replace(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, QString(), {}, {}, false, QString(),
+                                            diskFull ? IncomingTransferFailure::diskFull
+                                                     : IncomingTransferFailure::writeFailed));
         } else {
             replace(std::nullopt);
         }

@@ -5,14 +5,17 @@
 #include "core/platform/save_folder_service.h"
 #include "core/utils/clock.h"
 #include "features/transfer/models/incoming_file_transfer.h"
+#include "features/transfer/services/received_file_writer.h"
 #include "features/transfer/services/received_files_store.h"
 
 #include <QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrelink {
 
@@ -29,6 +32,10 @@ public:
     // An upload moves at most this much from the socket into the file between two looks at the
     // transfer's state (pause, cancel) and at the clock (progress).
     static constexpr qint64 kUploadPiece = 8 * 1024 * 1024;
+    // A newer data request for a transfer takes over from the one still running (whose connection
+    // may have died without a close): it waits this long at most for the older one to let go of
+    // the file, which takes no longer than the write in flight.
+    static constexpr std::chrono::milliseconds kTakeOverWait{10000};
 
     // An offer as the phone sends it, read and checked for shape.
     struct Offer {
@@ -58,6 +65,8 @@ public:
 
     // Called with the name of each file received in full.
     std::function<void(const QString &fileName)> onFileReceived;
+    // How a received file is flushed to the disk before it is answered as saved.
+    void setFlush(ReceivedFileWriter::Flush flush) { _flush = std::move(flush); }
 
     // The routes' operations.
     QCoro::Task<OfferAnswer> offer(Offer offer);
@@ -84,8 +93,22 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A data request ended (for one that waits to take over from it).
+    void uploadEnded();
 
 private:
+    // A running data request: the transfer it writes, the body it reads, and whether a newer request
+    // for the same transfer took over from it.
+    struct Upload {
+        QString transferId;
+        HttpBodyStream *body = nullptr;
+        bool replaced = false;
+        bool ended = false;
+    };
+
+    // Ends the running upload of `upload`'s transfer, if any, and waits until it has let go of the
+    // file. False when it did not within kTakeOverWait, or `upload` was itself taken over meanwhile.
+    QCoro::Task<bool> takeOver(std::shared_ptr<Upload> upload);
     bool isCurrent(const QString &transferId) const;
     bool isPaused(const QString &transferId) const;
     bool isAborted(const QString &transferId) const;
@@ -103,8 +126,9 @@ private:
     std::optional<IncomingFileTransfer> _incomingFile;
     std::optional<QString> _declinedTransferId;
     std::optional<QString> _cancelledTransferId;
-    // The transfer whose data request is running, if any.
-    std::optional<QString> _uploadingTransferId;
+    // The data requests running, oldest first.
+    std::vector<std::shared_ptr<Upload>> _uploads;
+    ReceivedFileWriter::Flush _flush;
 };
 
 } // namespace kestrelink

@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -143,13 +144,26 @@ std::unique_ptr<ReceivedFileWriter> ReceivedFileWriter::resume(const QString &pa
     return std::unique_ptr<ReceivedFileWriter>(new ReceivedFileWriter(fd, path));
 }
 
-QCoro::Task<bool> ReceivedFileWriter::write(QByteArray chunk)
+QCoro::Task<> ReceivedFileWriter::settle()
 {
     if (_pending.isValid()) {
         const bool written = co_await _pending;
         _failed = _failed || !written;
         _pending = {};
     }
+}
+
+bool ReceivedFileWriter::fail(int error)
+{
+    if (_error == 0) {
+        _error = error != 0 ? error : EIO;
+    }
+    return false;
+}
+
+QCoro::Task<bool> ReceivedFileWriter::write(QByteArray chunk)
+{
+    co_await settle();
     if (_failed || _fd < 0) {
         co_return false;
     }
@@ -158,7 +172,7 @@ QCoro::Task<bool> ReceivedFileWriter::write(QByteArray chunk)
     co_return true;
 }
 
-bool ReceivedFileWriter::writeAll(const char *data, qint64 length) const
+bool ReceivedFileWriter::writeAll(const char *data, qint64 length)
 {
     while (length > 0) {
         const auto written = ::write(_fd, data, static_cast<size_t>(length));
@@ -166,7 +180,7 @@ bool ReceivedFileWriter::writeAll(const char *data, qint64 length) const
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return fail(errno);
         }
         data += written;
         length -= written;
@@ -184,11 +198,7 @@ QCoro::Task<HttpBodySink::Moved> ReceivedFileWriter::take(QByteArray bytes)
 QCoro::Task<HttpBodySink::Moved> ReceivedFileWriter::takeFrom(int socket, qint64 max)
 {
     // After what was queued before, in order.
-    if (_pending.isValid()) {
-        const bool written = co_await _pending;
-        _failed = _failed || !written;
-        _pending = {};
-    }
+    co_await settle();
     if (_failed || _fd < 0) {
         co_return Moved{0, true};
     }
@@ -251,7 +261,11 @@ HttpBodySink::Moved ReceivedFileWriter::moveFromSocket(int socket, qint64 max)
                         if (got < 0 && errno == EINTR) {
                             continue;
                         }
-                        if (got <= 0 || !writeAll(_buffer.get(), got)) {
+                        if (got <= 0) {
+                            moved.failed = !fail(got < 0 ? errno : EIO);
+                            return moved;
+                        }
+                        if (!writeAll(_buffer.get(), got)) {
                             moved.failed = true;
                             return moved;
                         }
@@ -259,7 +273,7 @@ HttpBodySink::Moved ReceivedFileWriter::moveFromSocket(int socket, qint64 max)
                     }
                     break;
                 }
-                moved.failed = true;
+                moved.failed = !fail(out < 0 ? errno : EIO);
                 return moved;
             }
             left -= out;
@@ -295,16 +309,70 @@ HttpBodySink::Moved ReceivedFileWriter::copyFromSocket(int socket, qint64 max, M
 
 QCoro::Task<bool> ReceivedFileWriter::finish()
 {
-    if (_pending.isValid()) {
-        const bool written = co_await _pending;
-        _failed = _failed || !written;
-        _pending = {};
-    }
+    co_await settle();
     if (_fd >= 0) {
         const int fd = std::exchange(_fd, -1);
-        const bool closed = co_await QtConcurrent::run(&_pool, [fd] { return ::close(fd) == 0; });
+        const bool closed =
+            co_await QtConcurrent::run(&_pool, [this, fd] { return ::close(fd) == 0 || fail(errno); });
         _failed = _failed || !closed;
     }
+    co_return !_failed;
+}
+
+int ReceivedFileWriter::Flush::syncData(int fd)
+{
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int ReceivedFileWriter::Flush::syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            // A file system that cannot sync a folder (EINVAL) keeps its entries by other means.
+            error = errno == EINVAL ? 0 : errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+QCoro::Task<bool> ReceivedFileWriter::commit(Flush flush)
+{
+    co_await settle();
+    if (_fd < 0 || _failed) {
+        co_return co_await finish();
+    }
+    const int fd = std::exchange(_fd, -1);
+    const QString folder = QFileInfo(_path).absolutePath();
+    // The data first, then the entry that names the file: a folder flushed before the data could name
+    // a file that holds nothing after a power cut.
+    // (The future is named: GCC 12 destroys a lambda with captures that own memory twice when it is a
+    // temporary of the awaited expression.)
+    QFuture<bool> flushed = QtConcurrent::run(&_pool, [this, fd, folder, flush = std::move(flush)] {
+        const int data = flush.data(fd);
+        const bool closed = ::close(fd) == 0 || fail(errno);
+        if (data != 0) {
+            return fail(data);
+        }
+        if (!closed) {
+            return false;
+        }
+        const int entry = flush.folder(folder);
+        return entry == 0 || fail(entry);
+    });
+    const bool kept = co_await flushed;
+    _failed = _failed || !kept;
     co_return !_failed;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,16 @@ namespace kestrelink {
 // where the system has it (no copy in user memory), else through one buffer of its own, reused.
 class ReceivedFileWriter : public HttpBodySink {
 public:
+    // How a finished file is made to outlast a power cut: its data, then the folder entry that names
+    // it. Each step answers 0, or the errno value of its failure. Both run on the writer's thread;
+    // tests put in their own to see when they run, or to make them fail.
+    struct Flush {
+        static int syncData(int fd);
+        static int syncFolder(const QString &folder);
+        std::function<int(int fd)> data = syncData;
+        std::function<int(const QString &folder)> folder = syncFolder;
+    };
+
     // Longest file name, in bytes, that the file systems in use accept.
     static constexpr qsizetype kMaxNameBytes = 255;
     // The pipe (or the buffer) that bytes pass through between the socket and the file.
@@ -50,8 +61,14 @@ public:
     const QString &path() const { return _path; }
     // Queues the chunk; waits first while the previous write still runs. False once a write failed.
     QCoro::Task<bool> write(QByteArray chunk);
-    // Waits for the last write, then flushes and closes. False when any write failed.
+    // Waits for the last write, then closes. False when any write failed.
     QCoro::Task<bool> finish();
+    // Waits for the last write, then flushes the data to the disk, closes, and flushes the folder's
+    // entry for the file: once this answers true, the file survives a power cut. False when a write,
+    // a flush or the close failed. Off the event loop.
+    QCoro::Task<bool> commit(Flush flush);
+    // The errno value of the first failure of a write, a flush or the close; 0 when none failed.
+    int error() const { return _error; }
     // Closes without waiting for the disk and deletes the file.
     QCoro::Task<> discard();
 
@@ -67,13 +84,18 @@ private:
     // The same through the buffer: read, then write.
     Moved copyFromSocket(int socket, qint64 max, Moved moved);
     // Writes all of `length` bytes at `data`; false when the file system refuses.
-    bool writeAll(const char *data, qint64 length) const;
+    bool writeAll(const char *data, qint64 length);
+    // Keeps the first failure's errno value; false, for use in a return.
+    bool fail(int error);
+    // Waits for the write in flight, if any.
+    QCoro::Task<> settle();
 
     int _fd = -1;
     QString _path;
     QThreadPool _pool;
     QFuture<bool> _pending;
     bool _failed = false;
+    int _error = 0; // set on the worker thread, read after its work was awaited
     // Used on the worker thread only, made on first use.
     int _pipeRead = -1;
     int _pipeWrite = -1;
