@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
+
 #if defined(Q_OS_UNIX)
 #include <dirent.h>
 #include <sys/resource.h>
@@ -61,8 +63,13 @@ bool DescriptorBudget::withinReserve(qint64 reserve)
     if (!limit) {
         return false;
     }
+    errno = 0;
     const auto open = openCount();
-    return open && *limit - *open < reserve;
+    if (!open) {
+        // Not even the count could be opened: there is nothing left at all.
+        return errno == EMFILE || errno == ENFILE;
+    }
+    return *limit - *open < reserve;
 }
 
 } // namespace kestrelink

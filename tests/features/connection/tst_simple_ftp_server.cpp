@@ -2,16 +2,21 @@
 // the root folder, the defences against password guessing, data connection theft and endless lines,
 // and real clients (Python's ftplib, curl) in passive and active mode.
 #include "core/networking/socket_error.h"
+#include "core/platform/descriptor_budget.h"
 #include "core/utils/logging.h"
 #include "features/connection/ftp_test_client.h"
+#include "features/connection/services/ftp_listing.h"
 #include "features/connection/services/simple_ftp_server.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -29,9 +34,19 @@ class TestSimpleFtpServer : public QObject {
 
     static constexpr auto kShortDelay = 50ms;
 
-    void startServer(FtpSession::Timeouts timeouts = {5s, kShortDelay})
+    // The limits of a real server, with the overall bound on wrong passwords loosened so that the
+    // tests that do not look at it stay quick.
+    static SimpleFtpServer::Limits testLimits()
     {
-        _server = std::make_unique<SimpleFtpServer>(timeouts);
+        SimpleFtpServer::Limits limits;
+        limits.failedLoginsPerSecond = 50;
+        return limits;
+    }
+
+    void startServer(FtpSession::Timeouts timeouts = {5s, kShortDelay},
+                     SimpleFtpServer::Limits limits = testLimits())
+    {
+        _server = std::make_unique<SimpleFtpServer>(timeouts, limits);
         await(_server->start(kUser, kPassword, 0, _root));
         QVERIFY(_server->isRunning());
     }
@@ -570,6 +585,323 @@ private Q_SLOTS:
         QVERIFY2(result.exitCode == 0, result.err.constData());
         QVERIFY2(result.out.split('\n').contains("file.txt"), result.out.constData());
         QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), 0, kWait);
+    }
+
+    // ---- what one client may hold -----------------------------------------------------------
+
+    // Past its address's share, or past all clients' share, a connection gets 421 and is closed; the
+    // sessions already open go on, and a freed place is taken again.
+    void sessionCaps_data()
+    {
+        QTest::addColumn<int>("perAddress");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("per address") << 3 << 64 << u"421 Too many connections from your address."_s;
+        QTest::newRow("in total") << 8 << 3 << u"421 Too many users, try again later."_s;
+    }
+    void sessionCaps()
+    {
+        QFETCH(int, perAddress);
+        QFETCH(int, total);
+        QFETCH(QString, refusal);
+        auto limits = testLimits();
+        limits.sessionsPerAddress = perAddress;
+        limits.sessions = total;
+        startServer({5s, kShortDelay}, limits);
+        std::vector<std::unique_ptr<FtpClient>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<FtpClient>());
+            connectGreeted(*held.back());
+        }
+        QCOMPARE(_server->sessionCount(), 3);
+        FtpClient extra;
+        QVERIFY(extra.connect(port()));
+        QCOMPARE(extra.reply(), refusal);
+        QVERIFY(extra.closedWithin(kWait));
+        QCOMPARE(_server->sessionCount(), 3);
+        // Another address is refused only when all places are taken.
+        FtpClient other;
+        QVERIFY(other.connect(port(), kOtherHost, kClient));
+        QCOMPARE(other.reply(), total == 3 ? refusal : u"220 Kestrelink FTP ready."_s);
+        // The sessions held still work, and one that ends frees its place.
+        QCOMPARE(held[0]->command("USER kestrelink"), u"331 Password required."_s);
+        QCOMPARE(held[0]->command("PASS " + kPassword.toUtf8()), u"230 Login successful."_s);
+        QCOMPARE(held[1]->command("QUIT"), u"221 Goodbye."_s);
+        QVERIFY(held[1]->closedWithin(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), total == 3 ? 2 : 3, kWait);
+        FtpClient again;
+        QVERIFY(again.connect(port()));
+        QCOMPARE(again.reply(), u"220 Kestrelink FTP ready."_s);
+    }
+
+    // While fewer descriptors than the reserve are left, new control connections and data
+    // connections are refused at once; once there are enough again, clients are served.
+    void descriptorReserveRefusesConnections()
+    {
+        QVERIFY(startAndLogIn());
+        FtpClient &client = *_client;
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct Restore {
+            rlimit limit;
+            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+        } restore{saved};
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(DescriptorBudget::openCount().value_or(0) + 64);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        QCOMPARE(client.command("PASV"), u"421 Too many open connections, try again later."_s);
+        QVERIFY(client.closedWithin(kWait));
+        FtpClient refused;
+        QVERIFY(refused.connect(port()));
+        QCOMPARE(refused.reply(), u"421 Too many open connections, try again later."_s);
+        QVERIFY(refused.closedWithin(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), 0, kWait);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        FtpClient later;
+        QVERIFY(later.connect(port()));
+        QVERIFY(later.login());
+    }
+
+    void idleSessionsAreClosed_data()
+    {
+        QTest::addColumn<bool>("logIn");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("logged in, then idle") << true << u"421 Timeout."_s;
+        QTest::newRow("never logs in") << false << u"421 Login timeout."_s;
+    }
+    void idleSessionsAreClosed()
+    {
+        QFETCH(bool, logIn);
+        QFETCH(QString, expected);
+        FtpSession::Timeouts timeouts{5s, kShortDelay};
+        timeouts.idle = 600ms;
+        timeouts.login = 400ms;
+        startServer(timeouts);
+        FtpClient client;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client.connect(port()));
+        if (logIn) {
+            QVERIFY(client.login());
+            // Commands keep it open past the idle time.
+            for (int i = 0; i < 4; ++i) {
+                QTest::qWait(250);
+                QCOMPARE(client.command("NOOP"), u"200 OK."_s);
+            }
+        } else {
+            QCOMPARE(client.reply(), u"220 Kestrelink FTP ready."_s);
+            // Commands do not: it had its time to log in.
+            QCOMPARE(client.command("NOOP"), u"200 OK."_s);
+        }
+        QCOMPARE(client.reply(), expected);
+        QVERIFY(client.closedWithin(kWait));
+        QVERIFY(clock.elapsed() >= (logIn ? 1500 : 400));
+        QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), 0, kWait);
+    }
+
+    // A data connection on which nothing moves is cut with 426; the session goes on.
+    void stalledTransfersAreAborted_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("an upload that sends nothing") << QByteArray("STOR stalled.bin");
+        QTest::newRow("a download never read") << QByteArray("RETR big.bin");
+    }
+    void stalledTransfersAreAborted()
+    {
+        QFETCH(QByteArray, command);
+        if (command.startsWith("RETR")) {
+            // More than the socket buffers on both sides hold.
+            writeAll(path(u"big.bin"_s), randomBytes(32 * 1024 * 1024));
+        }
+        FtpSession::Timeouts timeouts{5s, kShortDelay};
+        timeouts.dataStall = 500ms;
+        QVERIFY(startAndLogIn(timeouts));
+        FtpClient &client = *_client;
+        auto data = passiveData(client);
+        QVERIFY(data);
+        // Reads nothing (a full receive buffer stops the sender).
+        data->setReadBufferSize(1);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(client.command(command), u"150 Opening data connection."_s);
+        QCOMPARE(client.reply(), u"426 Connection closed; transfer aborted."_s);
+        QVERIFY(clock.elapsed() >= 450);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                data->setReadBufferSize(0);
+                data->readAll();
+                return data->state() == QAbstractSocket::UnconnectedState;
+            },
+            kWait));
+        QCOMPARE(client.command("NOOP"), u"200 OK."_s);
+        // An upload cut short leaves nothing behind.
+        QVERIFY(!QFileInfo::exists(path(u"stalled.bin"_s)));
+    }
+
+    // ---- listings ------------------------------------------------------------------------------
+
+    // A folder larger than one batch comes out whole, each entry once, while the server goes on
+    // answering another client.
+    void largeListingIsComplete()
+    {
+        constexpr int kEntries = 3 * FtpListing::kBatchEntries + 17;
+        QVERIFY(QDir().mkpath(path(u"many"_s)));
+        QSet<QByteArray> names;
+        for (int i = 0; i < kEntries; ++i) {
+            const QString name = u"file %1.txt"_s.arg(i);
+            QVERIFY(QFile(path(u"many/"_s + name)).open(QIODevice::WriteOnly));
+            names.insert(name.toUtf8());
+        }
+        QVERIFY(startAndLogIn());
+        FtpClient &client = *_client;
+        QCOMPARE(client.command("CWD many"), u"250 Directory changed."_s);
+        for (const QByteArray &command : {QByteArray("NLST"), QByteArray("LIST")}) {
+            auto data = passiveData(client);
+            QVERIFY(data);
+            QCOMPARE(client.transfer(command), u"150 Opening data connection.\n226 Transfer complete."_s);
+            QList<QByteArray> lines = readToEnd(*data).split('\n');
+            QCOMPARE(lines.takeLast(), QByteArray());
+            QCOMPARE(lines.size(), kEntries);
+            QSet<QByteArray> seen;
+            for (const QByteArray &line : lines) {
+                seen.insert(command == "NLST" ? line : line.mid(line.indexOf("00:00 ") + 6));
+                if (command == "LIST") {
+                    QVERIFY2(line.startsWith("-rw-r--r-- 1 owner group 0 Jan 01 00:00 file "),
+                             line.constData());
+                }
+            }
+            QCOMPARE(seen, names);
+        }
+    }
+
+    // ---- names and failed uploads --------------------------------------------------------------
+
+    void namesWithLineBreaksAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("STOR with CR") << QByteArray("STOR evil\rname.txt") << u"553 File name not allowed."_s;
+        QTest::newRow("STOR with NUL")
+            << QByteArray("STOR evil\0name.txt", 18) << u"553 File name not allowed."_s;
+        QTest::newRow("RETR with CR")
+            << QByteArray("RETR file.txt\r.bak") << u"501 Invalid character in path."_s;
+        QTest::newRow("SIZE with CR") << QByteArray("SIZE a\rb") << u"501 Invalid character in path."_s;
+        QTest::newRow("CWD with CR") << QByteArray("CWD sub\rx") << u"501 Invalid character in path."_s;
+    }
+    void namesWithLineBreaksAreRefused()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, expected);
+        QVERIFY(startAndLogIn());
+        FtpClient &client = *_client;
+        auto data = passiveData(client);
+        const auto entries = [&] {
+            return QDir(_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                         QDir::System);
+        };
+        const QStringList before = entries();
+        QCOMPARE(client.command(command), expected);
+        QCOMPARE(entries(), before);
+        QCOMPARE(client.command("PWD"), u"257 \"/\" is current directory."_s);
+    }
+
+    // A full disk: the upload answers 452, removes what it wrote, and the session goes on.
+    void uploadToAFullDiskLeavesNothing()
+    {
+        // A small file system of its own: the sandbox's mount namespace allows one.
+        const QString small = _dir->filePath(u"small"_s);
+        QVERIFY(QDir().mkpath(small));
+        if (QProcess::execute(u"mount"_s,
+                              {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=256k"_s, u"tmpfs"_s, small}) != 0) {
+            QDir(small).removeRecursively();
+            QSKIP("cannot mount a small tmpfs here (runs inside tests/support/sandbox)");
+        }
+        struct Unmount {
+            QString path;
+            ~Unmount()
+            {
+                QProcess::execute(u"umount"_s, {path});
+                QDir(path).removeRecursively();
+            }
+        } unmount{small};
+        _server = std::make_unique<SimpleFtpServer>(FtpSession::Timeouts{5s, kShortDelay}, testLimits());
+        await(_server->start(kUser, kPassword, 0, small));
+        FtpClient client;
+        QVERIFY(client.connect(port()));
+        QVERIFY(client.login());
+        auto data = passiveData(client);
+        QCOMPARE(client.command("STOR too-big.bin"), u"150 Opening data connection."_s);
+        const QByteArray bytes = randomBytes(1024 * 1024);
+        data->write(bytes);
+        QCOMPARE(client.reply(), u"452 Insufficient storage space."_s);
+        QVERIFY(!QFileInfo::exists(small + u"/too-big.bin"_s));
+        // Room for a file that fits.
+        data = passiveData(client);
+        QCOMPARE(client.command("STOR fits.bin"), u"150 Opening data connection."_s);
+        data->write(bytes.left(1000));
+        data->disconnectFromHost();
+        QCOMPARE(client.reply(), u"226 Transfer complete."_s);
+        QCOMPARE(readAll(small + u"/fits.bin"_s), bytes.left(1000));
+    }
+
+    // ---- password guessing across sessions and addresses --------------------------------------
+
+    // Parallel sessions from one address share its wait: the guesses are answered one after another
+    // with growing delays, while the right password from another address logs in at once.
+    void guessesFromOneAddressAreSerialised()
+    {
+        startServer({5s, 200ms});
+        constexpr int kGuessers = 4;
+        std::vector<std::unique_ptr<FtpClient>> guessers;
+        for (int i = 0; i < kGuessers; ++i) {
+            guessers.push_back(std::make_unique<FtpClient>());
+            connectGreeted(*guessers.back());
+            QCOMPARE(guessers.back()->command("USER kestrelink"), u"331 Password required."_s);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (auto &guesser : guessers) {
+            guesser->send("PASS wrong");
+        }
+        // Meanwhile another address logs in at once.
+        FtpClient user;
+        QVERIFY(user.connect(port(), kOtherHost, kClient));
+        QVERIFY(user.login());
+        QVERIFY2(clock.elapsed() < 200,
+                 qPrintable(u"the right password waited %1 ms"_s.arg(clock.elapsed())));
+        for (auto &guesser : guessers) {
+            QCOMPARE(guesser->reply(), u"530 Login incorrect."_s);
+        }
+        // 200 + 400 + 800 + 1600 ms, one after another: not all four after 200 ms.
+        QVERIFY2(clock.elapsed() >= 2900,
+                 qPrintable(u"four guesses answered after %1 ms"_s.arg(clock.elapsed())));
+    }
+
+    // Many addresses together get no more than the overall bound of answers to wrong passwords.
+    void guessesFromManyAddressesAreBounded()
+    {
+        auto limits = testLimits();
+        limits.failedLoginsPerSecond = 4;
+        startServer({5s, 10ms}, limits);
+        constexpr int kAddresses = 12;
+        std::vector<std::unique_ptr<FtpClient>> guessers;
+        for (int i = 0; i < kAddresses; ++i) {
+            const QHostAddress from(u"127.0.1.%1"_s.arg(i + 1));
+            guessers.push_back(std::make_unique<FtpClient>());
+            QVERIFY(guessers.back()->connect(port(), from, kClient));
+            QCOMPARE(guessers.back()->reply(), u"220 Kestrelink FTP ready."_s);
+            QCOMPARE(guessers.back()->command("USER kestrelink"), u"331 Password required."_s);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (auto &guesser : guessers) {
+            guesser->send("PASS wrong");
+        }
+        for (auto &guesser : guessers) {
+            QCOMPARE(guesser->reply(), u"530 Login incorrect."_s);
+        }
+        // Twelve answers at four a second take at least 2.75 s.
+        QVERIFY2(clock.elapsed() >= 2700, qPrintable(u"answered in %1 ms"_s.arg(clock.elapsed())));
     }
 
     // ---- the server ----------------------------------------------------------------------------

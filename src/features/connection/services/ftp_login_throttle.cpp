@@ -39,14 +39,19 @@ std::chrono::milliseconds FtpLoginThrottle::failed(const QString &address)
         delay *= 2;
     }
     delay = std::min(delay, std::max(_policy.longestDelay, _policy.firstDelay));
-    QDateTime answer = now.addMSecs(delay.count());
+    qint64 answer = now.toMSecsSinceEpoch() + delay.count();
     if (_policy.failuresPerSecond > 0) {
-        const QDateTime slot = _nextGlobalSlot.isValid() && _nextGlobalSlot > now ? _nextGlobalSlot : now;
-        _nextGlobalSlot = slot.addMSecs(1000 / _policy.failuresPerSecond);
-        answer = std::max(answer, slot);
+        // The first moment at or after `answer` that keeps one spacing from every other answer.
+        const qint64 spacing = 1000 / _policy.failuresPerSecond;
+        std::erase_if(_answers, [&](qint64 at) { return at < now.toMSecsSinceEpoch() - spacing; });
+        for (auto it = _answers.lower_bound(answer - spacing + 1);
+             it != _answers.end() && *it < answer + spacing; ++it) {
+            answer = *it + spacing;
+        }
+        _answers.insert(answer);
     }
-    failures.busyUntil = answer;
-    return between(now, answer);
+    failures.busyUntil = QDateTime::fromMSecsSinceEpoch(answer, now.timeSpec());
+    return between(now, failures.busyUntil);
 }
 
 void FtpLoginThrottle::succeeded(const QString &address)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 
 namespace kestrelink {
 
@@ -56,8 +57,9 @@ private:
     Policy _policy;
     std::shared_ptr<Clock> _clock;
     QHash<QString, Failures> _addresses;
-    // The earliest moment the next wrong password (from any address) may be answered.
-    QDateTime _nextGlobalSlot;
+    // When the wrong passwords still to be answered will be (ms since the epoch), at least
+    // 1 / failuresPerSecond apart.
+    std::set<qint64> _answers;
 };
 
 } // namespace kestrelink

@@ -572,33 +572,42 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
     if (fd < 0) {
         throw IoError(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw IoError(file.errorString());
-    }
     // Whatever ends the upload short, no partial file stays behind to be taken for a whole one.
     struct RemoveUnlessKept {
-        QFile &file;
+        int fd;
         QString path;
         bool keep = false;
         ~RemoveUnlessKept()
         {
+            ::close(fd);
             if (!keep) {
-                file.close();
                 QFile::remove(path);
             }
         }
-    } partial{file, path};
+    } partial{fd, path};
+    // Written here rather than through QFile, which reports a short write on a full disk without
+    // its reason.
+    const auto writeAll = [fd](const QByteArray &bytes) {
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t n =
+                ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                const int error = n < 0 ? errno : ENOSPC;
+                throw StoreError(QString::fromLocal8Bit(std::strerror(error)),
+                                 error == ENOSPC || error == EDQUOT);
+            }
+            written += n;
+        }
+    };
     data.setReadBufferSize(kDataChunk);
     while (true) {
         if (data.bytesAvailable() > 0) {
             const QByteArray chunk = data.read(kDataChunk);
             _dataMovedAt = SteadyClock::now();
-            if (file.write(chunk) != chunk.size()) {
-                // Qt reports a full disk (ENOSPC) as a resource error.
-                throw StoreError(file.errorString(), file.error() == QFileDevice::ResourceError);
-            }
+            writeAll(chunk);
             continue;
         }
         if (!isOpen(data)) {
