@@ -84,6 +84,8 @@ int main(int argc, char *argv[])
             options.pauseAt = value.toLongLong();
         } else if (flag == QStringLiteral("--stall-at")) {
             options.stallAt = value.toLongLong();
+        } else if (flag == QStringLiteral("--parallel")) {
+            options.parallel = value.toInt();
         } else if (flag == QStringLiteral("--accept-timeout")) {
             options.acceptTimeoutSeconds = value.toInt();
         } else {

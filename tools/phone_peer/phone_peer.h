@@ -43,6 +43,8 @@ public:
         int acceptAfterMs = 0;
         std::optional<qint64> pauseAt;
         std::optional<qint64> stallAt;
+        // guess: requests in flight at once
+        int parallel = 6;
     };
 
     // Runs one command ("discover", "pair", "unpair"); answers the process exit code.
@@ -64,6 +66,7 @@ private:
     QCoro::Task<int> send(const Options &options);
     QCoro::Task<int> stream(const Options &options);
     QCoro::Task<int> requestPair(const Options &options);
+    QCoro::Task<int> guess(const Options &options);
 
     static QUrl url(const Options &options, const QString &path);
     static void print(const char *step, const Answer &answer, Json extra = Json::object());

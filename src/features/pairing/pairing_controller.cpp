@@ -32,7 +32,7 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _sendQueue(*this, _clock,
                  PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts),
                  PhoneSendQueueStore(environment.supportDirectory), environment.phoneReturnWatch),
-      _activity(_transfers, _sendQueue)
+      _activity(_transfers, _sendQueue), _pairingAttempts(environment.pairingAttempts)
 {
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
     _transfers.setFlush(std::move(environment.receivedFileFlush));
@@ -256,6 +256,7 @@ void PairingController::tick()
     if (_session && _session->isExpired(_clock->now())) {
         _createSession();
     }
+    renewSessionIfGuessed();
     Q_EMIT changed();
 }
 
@@ -268,7 +269,8 @@ void PairingController::_createSession()
     }
     _session =
         _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), _clock->now(), advertisedPort());
-    _failedPairAttempts = 0;
+    _pairingAttempts.sessionRenewed();
+    _codeRenewedAfterWrongAttempts = false;
     qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
                                         .arg(redactSecret(_session->token()));
 }
@@ -278,6 +280,18 @@ void PairingController::_endSession()
     if (_session) {
         _session = _session->copyWith(_clock->now().addSecs(-1));
     }
+    _codeRenewedAfterWrongAttempts = false;
+}
+
+void PairingController::renewSessionIfGuessed()
+{
+    if (_connectedDevice || !_session || _session->isExpired(_clock->now()) ||
+        !_pairingAttempts.renewalDue(_session->createdAt(), _clock->now())) {
+        return;
+    }
+    qCDebug(lcPairing) << "several wrong codes; the session is renewed";
+    _createSession();
+    _codeRenewedAfterWrongAttempts = true;
 }
 
 void PairingController::refreshSession()
@@ -350,20 +364,16 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
         qCDebug(lcPairing).noquote() << u"pairing rejected: "_s +
                                             QString::fromLatin1(pairingFailureWireCode(*failure));
         _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
-        const bool guessedWrong = *failure == PairingFailureCode::invalidOrExpiredCode ||
-                                  *failure == PairingFailureCode::invalidOrExpiredToken;
-        if (guessedWrong) {
-            _failedGuesses.append(now);
-        }
-        if (guessedWrong && !_connectedDevice && _session && !_session->isExpired(now) &&
-            ++_failedPairAttempts >= kMaxFailedPairAttempts) {
-            qCDebug(lcPairing) << "too many failed pairing attempts; the session is renewed";
-            _createSession();
+        if (*failure == PairingFailureCode::invalidOrExpiredCode && !_connectedDevice && _session &&
+            !_session->isExpired(now)) {
+            _pairingAttempts.wrongCode();
+            renewSessionIfGuessed();
         }
         Q_EMIT changed();
         return _failureResponse(*failure);
     }
     const ConnectedDevice device = std::get<ConnectedDevice>(result);
+    _pairingAttempts.paired(request.clientIp);
     _connectedDevice = device;
     _status = ConnectionStatus::connected;
     _endSession();
@@ -382,28 +392,24 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
                       {"protocolVersion", 1}}};
 }
 
-QCoro::Task<bool> PairingController::_takeGuessTurn()
+QCoro::Task<bool> PairingController::_awaitPairingTurn(QString clientIp)
 {
-    const QDateTime now = _clock->now();
-    _failedGuesses.removeIf([&now](const QDateTime &at) { return at.secsTo(now) >= kGuessWindow.count(); });
-    const qsizetype failures = _failedGuesses.size();
-    if (failures < kFreeFailedGuesses) {
-        co_return true;
-    }
-    if (_guessWaiting) {
+    const PairingAttemptThrottle::Admission admission = _pairingAttempts.admit(clientIp, _clock->now());
+    if (!admission.check) {
+        qCDebug(lcPairing).noquote()
+            << u"pairing attempt from %1 answered unchecked (%2 so far)"_s.arg(clientIp).arg(
+                   _pairingAttempts.refusedAttempts());
         co_return false;
     }
-    _guessWaiting = true;
-    QPointer<PairingController> self(this);
-    const std::chrono::seconds wait =
-        std::min(kMaxGuessWait, std::chrono::seconds(failures - kFreeFailedGuesses + 1));
-    qCDebug(lcPairing) << "failed pairing attempts:" << failures << "; the next answer waits" << wait.count()
-                       << "s";
-    co_await _clock->sleepFor(wait);
-    if (!self) {
-        co_return false;
+    if (admission.wait > std::chrono::milliseconds::zero()) {
+        qCDebug(lcPairing).noquote() << u"pairing attempt from %1 waits %2 ms"_s.arg(clientIp).arg(
+            admission.wait.count());
+        QPointer<PairingController> self(this);
+        co_await _clock->sleepFor(admission.wait);
+        if (!self) {
+            co_return false;
+        }
     }
-    _guessWaiting = false;
     co_return true;
 }
 

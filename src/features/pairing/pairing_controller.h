@@ -19,6 +19,7 @@
 #include "features/pairing/services/connected_device_store.h"
 #include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/nearby_pairing.h"
+#include "features/pairing/services/pairing_attempt_throttle.h"
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
 #include "features/pairing/services/pairing_session_factory.h"
@@ -65,6 +66,7 @@ class PairingController : public QObject {
     Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
     Q_PROPERTY(QString connectedDeviceId READ connectedDeviceId NOTIFY changed)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY changed)
+    Q_PROPERTY(bool codeRenewedAfterWrongAttempts READ codeRenewedAfterWrongAttempts NOTIFY changed)
     Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY changed)
     Q_PROPERTY(QVariant incomingFile READ incomingFileValue NOTIFY changed)
     Q_PROPERTY(bool autoAcceptTransfers READ autoAcceptTransfers NOTIFY changed)
@@ -95,23 +97,15 @@ public:
         PhoneSendQueue::ReturnWatch phoneReturnWatch;
         // How a received file is flushed to the disk before it is answered as saved.
         ReceivedFileWriter::Flush receivedFileFlush;
+        // How pairing attempts by code or token are slowed.
+        PairingAttemptThrottle::Limits pairingAttempts;
     };
 
     static constexpr int kMinPort = 1;
     static constexpr int kMaxPort = 65535;
-    // Failed token or code attempts one session takes before it is replaced: six digits must not be
-    // guessable by trying them all within a session's lifetime.
-    static constexpr int kMaxFailedPairAttempts = 5;
-    // Guessing is slowed as well: past this many wrong codes or tokens within the window, from any
-    // client, each further code attempt waits first, a second more for each failure up to the
-    // maximum; while one attempt waits, other code attempts are answered at once as wrong, unchecked.
-    // (A token is too long to guess, so a scanned QR code pairs at once even while codes are slowed.)
-    static constexpr int kFreeFailedGuesses = 5;
     // How long the paired phone may take to answer at its stored address before a request naming it
     // from elsewhere is taken: longer than a scan's probe, for a phone waking from power saving.
     static constexpr std::chrono::milliseconds kPairedPhoneCheckTimeout{1500};
-    static constexpr std::chrono::seconds kGuessWindow{60};
-    static constexpr std::chrono::seconds kMaxGuessWait{30};
     // The phone's API port when the desktop tells it about an unpairing.
     static constexpr int kPhonePort = ConnectedDevice::kDefaultPort;
     static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
@@ -153,6 +147,10 @@ public:
     std::chrono::milliseconds remaining() const;
     // The QR payload of the current session, "" when there is none.
     QString qrPayload() const;
+    // The current code replaced the one before it because of wrong attempts (until the next
+    // session for any other reason).
+    bool codeRenewedAfterWrongAttempts() const { return _codeRenewedAfterWrongAttempts; }
+    const PairingAttemptThrottle &pairingAttempts() const { return _pairingAttempts; }
     // Unpairs, telling the phone first when asked (at most 2 seconds).
     QCoro::Task<> disconnect(bool notifyPeer = true);
 
@@ -279,8 +277,9 @@ public:
     // Route operations and helpers of the local API.
     Json discoverBody() const;
     PairingHttpResponse _completePair(const PairingClientRequest &request);
-    // Waits as the guessing rule says; false when the attempt is to be answered as wrong unchecked.
-    QCoro::Task<bool> _takeGuessTurn();
+    // Holds an attempt by code or token from `clientIp` as long as the throttle says; false when it
+    // is to be answered as wrong at once, unchecked.
+    QCoro::Task<bool> _awaitPairingTurn(QString clientIp);
     // Whether a request from `clientIp` that names the paired phone may speak for it: always from the
     // stored address; from another only when the stored address no longer answers as that phone.
     QCoro::Task<bool> _mayActAsPairedPhone(QString clientIp);
@@ -367,6 +366,8 @@ private:
     void tick();
     void _createSession();
     void _endSession();
+    // A new session when wrong codes call for one and the code has been shown long enough.
+    void renewSessionIfGuessed();
     PairingHttpHandlers routeHandlers();
     QCoro::Task<> startHttpServer();
     QCoro::Task<> applyFtpServer();
@@ -402,9 +403,8 @@ private:
     int _tasksInFlight = 0;
     bool _ticking = false;
     std::optional<PairingSession> _session;
-    int _failedPairAttempts = 0;
-    QList<QDateTime> _failedGuesses;
-    bool _guessWaiting = false;
+    PairingAttemptThrottle _pairingAttempts;
+    bool _codeRenewedAfterWrongAttempts = false;
 
     int _preferredPort = ConnectionSettings::kDefaultPreferredPort;
     bool _discoveryVisible = true;

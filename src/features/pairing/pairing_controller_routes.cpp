@@ -23,16 +23,17 @@ PairingHttpHandlers PairingController::routeHandlers()
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
-        // Six digits can be guessed, a token cannot; and the paired phone pairing again needs no code.
-        const bool namesPairedPhone =
-            self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed();
-        if (request.code && !request.token && !namesPairedPhone) {
-            const bool turn = co_await self->_takeGuessTurn();
+        // While no phone is paired the code or token is checked, and each client's attempts are
+        // slowed by what it tried before. Once one is paired no secret is checked: another phone is
+        // told so, and the paired phone pairs again.
+        if (!self->_connectedDevice) {
+            const bool turn = co_await self->_awaitPairingTurn(request.clientIp);
             if (!self) {
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
             if (!turn) {
-                co_return _failureResponse(PairingFailureCode::invalidOrExpiredCode);
+                co_return _failureResponse(request.token ? PairingFailureCode::invalidOrExpiredToken
+                                                         : PairingFailureCode::invalidOrExpiredCode);
             }
         }
         // Pairing again under the paired phone's id needs no code: from another address it is taken

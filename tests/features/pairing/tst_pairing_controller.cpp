@@ -32,9 +32,24 @@ QByteArray pairBody(const char *deviceId, const char *secretKey, const QString &
 class TestPairingController : public ControllerFixture {
     Q_OBJECT
 
+    // A request from another loopback address, standing for another host.
+    RawResponse postFrom(const QHostAddress &from, const QByteArray &path, const QByteArray &body)
+    {
+        RawHttpClient client;
+        if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort()), from))) {
+            return {};
+        }
+        client.send(request("POST", path, body));
+        return await(client.read()).value_or(RawResponse{});
+    }
+
 private Q_SLOTS:
     void init() { initFixture(); }
-    void cleanup() { cleanupFixture(); }
+    void cleanup()
+    {
+        cleanupFixture();
+        _adjust = nullptr;
+    }
 
     void startServesDiscover()
     {
@@ -171,46 +186,78 @@ private Q_SLOTS:
         QCOMPARE(controller.connectedDevice()->deviceId(), u"p1"_s);
     }
 
-    void guessingRenewsTheSession()
+    // Wrong codes renew the session, but never before its code has been shown for a minute, and
+    // wrong tokens never do; the controller tells why the code changed until it changes otherwise.
+    void wrongCodesRenewTheSessionAtMostOnceAMinute()
     {
+        _adjust = [](PairingController::Environment &environment) {
+            // Only the renewal is looked at here: no attempt is slowed.
+            environment.pairingAttempts.freeAttempts = 1000;
+            environment.pairingAttempts.undelayedPerMinute = 100000;
+        };
         PairingController &controller = start();
         const PairingSession original = *controller.session();
         const QString wrong = original.code() == u"000000"_s ? u"000001"_s : u"000000"_s;
-        for (int attempt = 1; attempt < PairingController::kMaxFailedPairAttempts; ++attempt) {
-            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
-            QCOMPARE(controller.session()->token(), original.token());
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", u"not-the-token"_s)).status, 401);
         }
-        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+        }
+        advance(59s);
+        QCOMPARE(controller.session()->token(), original.token());
+        QVERIFY(!controller.codeRenewedAfterWrongAttempts());
+        advance(1s);
         QVERIFY(controller.session()->token() != original.token());
-        // The old code no longer works; the new one does.
-        const RawResponse old = post("/api/v1/pair", pairBody("p1", "token", original.token()));
-        QCOMPARE(old.status, 401);
-        // Past five failures a code waits its turn on the controller's clock first.
-        QCOMPARE(postWhileTimePasses("/api/v1/pair/code",
-                                     pairBody("p1", "code", controller.session()->code()),
-                                     PairingController::kMaxGuessWait)
-                     .status,
-                 200);
+        QVERIFY(controller.codeRenewedAfterWrongAttempts());
+
+        // The old code no longer works, and counts as wrong against the new one: five more wrong codes
+        // renew it again only a minute after it was made.
+        const PairingSession second = *controller.session();
+        QCOMPARE(errorOf(post("/api/v1/pair/code", pairBody("p1", "code", original.code()))),
+                 u"invalid_or_expired_code"_s);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
+        }
+        advance(58s);
+        QCOMPARE(controller.session()->token(), second.token());
+        advance(2s);
+        QVERIFY(controller.session()->token() != second.token());
+        QVERIFY(controller.codeRenewedAfterWrongAttempts());
+
+        // A new code for another reason says nothing about wrong attempts.
+        controller.refreshSession();
+        QVERIFY(!controller.codeRenewedAfterWrongAttempts());
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
     }
 
-    // Past five wrong guesses within a minute, from any client, each attempt waits first, longer
-    // with each failure, and only one waits at a time; the right code still pairs.
-    void guessingIsSlowed()
+    // Each client waits for its own wrong attempts, on the controller's clock: three are answered at
+    // once, the next only after a delay, and while one waits the client's others are answered at
+    // once, unchecked. Another client's right code and token pair at once meanwhile.
+    void eachClientWaitsForItsOwnAttempts()
     {
         PairingController &controller = start();
+        const QHostAddress guesser(u"127.0.0.2"_s);
+        const QHostAddress phone(u"127.0.0.3"_s);
         const QString wrong = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
-        for (int attempt = 0; attempt < PairingController::kFreeFailedGuesses; ++attempt) {
-            QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
-        }
+        QCOMPARE(postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", wrong)).status, 401);
+        QCOMPARE(postFrom(guesser, "/api/v1/pair", pairBody("g1", "token", u"not-the-token"_s)).status, 401);
+        QCOMPARE(postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", wrong)).status, 401);
 
         RawHttpClient waiting;
-        QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()))));
-        waiting.send(request("POST", "/api/v1/pair/code", pairBody("p1", "code", wrong)));
-        QTest::qWait(300);
-        // Another client's attempt meanwhile is answered at once, before the waiting one.
-        const RawResponse meanwhile = post("/api/v1/pair/code", pairBody("p2", "code", wrong));
-        QCOMPARE(meanwhile.status, 401);
-        // The sixth failure waits a second of the controller's clock.
+        QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
+        waiting.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
+        QTest::qWait(200);
+        // Meanwhile: the same client's right code is answered at once as wrong, unchecked...
+        const RawResponse unchecked =
+            postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", controller.session()->code()));
+        QCOMPARE(unchecked.status, 401);
+        QCOMPARE(errorOf(unchecked), u"invalid_or_expired_code"_s);
+        QCOMPARE(errorOf(postFrom(guesser, "/api/v1/pair",
+                                  pairBody("g1", "token", controller.session()->token()))),
+                 u"invalid_or_expired_token"_s);
+        QVERIFY(!controller.connectedDevice());
+        // ...and the waiting attempt is checked a second later.
         advance(900ms);
         QVERIFY(!await(waiting.read(200ms)));
         advance(100ms);
@@ -218,21 +265,26 @@ private Q_SLOTS:
         QVERIFY(slowed);
         QCOMPARE(slowed->status, 401);
 
-        // A scanned QR code is not held up.
-        QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", u"not-the-token"_s)).status, 401);
-
-        // The right code after seven failures waits two seconds, then pairs.
-        RawHttpClient right;
-        QVERIFY(await(right.connect(static_cast<quint16>(controller.advertisedPort()))));
-        right.send(
-            request("POST", "/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())));
-        QTest::qWait(300);
-        advance(1900ms);
-        QVERIFY(!await(right.read(200ms)));
+        // The next waits two seconds; meanwhile another client pairs with the right code at once.
+        RawHttpClient next;
+        QVERIFY(await(next.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
+        next.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
+        QTest::qWait(200);
+        QCOMPARE(
+            postFrom(phone, "/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status,
+            200);
+        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.3"_s);
         advance(2s);
-        const auto paired = await(right.read());
-        QVERIFY(paired);
-        QCOMPARE(paired->status, 200);
+        const auto afterPairing = await(next.read());
+        QVERIFY(afterPairing);
+        QCOMPARE(afterPairing->status, 409);
+
+        // Unpaired again, the right token from the phone pairs at once too.
+        QCOMPARE(postFrom(phone, "/api/v1/unpair", R"({"deviceId":"p1"})").status, 200);
+        QCOMPARE(
+            postFrom(phone, "/api/v1/pair", pairBody("p1", "token", controller.session()->token())).status,
+            200);
+        QCOMPARE(controller.pairingAttempts().refusedAttempts(), 2);
     }
 
     void unpairFromThePhone()
