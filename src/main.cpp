@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/single_instance.h"
 #include "app/termination_signal_handler.h"
+#include "core/platform/descriptor_budget.h"
 
 #include <QApplication>
 
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
     if (answeredCommandLine(argc, argv)) {
         return 0;
     }
+    // Every connection the servers hold is a descriptor: take all the system allows.
+    kestrelink::DescriptorBudget::raiseSoftLimitToHard();
     QApplication::setApplicationName(QStringLiteral("Kestrelink"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrelink"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRELINK_VERSION));

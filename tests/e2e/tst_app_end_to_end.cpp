@@ -57,7 +57,8 @@ bool anyStep(const QList<Json> &lines, const char *step, const char *via = nullp
 // One run of the application binary under a home folder that outlives it.
 class AppRun {
 public:
-    explicit AppRun(const QString &home) : _home(home)
+    // `wrapper` runs the app (prlimit with its options, for one).
+    explicit AppRun(const QString &home, const QStringList &wrapper = {}) : _home(home)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, home);
@@ -68,8 +69,16 @@ public:
         environment.insert(u"QT_LOGGING_RULES"_s, u"kestrelink.*.debug=true"_s);
         _process.setProcessEnvironment(environment);
         _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(QStringLiteral(KESTRELINK_APP_PATH), {});
+        if (wrapper.isEmpty()) {
+            _process.start(QStringLiteral(KESTRELINK_APP_PATH), {});
+        } else {
+            _process.start(wrapper.first(),
+                           wrapper.mid(1) + QStringList{QStringLiteral(KESTRELINK_APP_PATH)});
+        }
     }
+
+    // The app's own process (under any wrapper, which execs it).
+    qint64 pid() const { return _process.processId(); }
     ~AppRun()
     {
         if (_process.state() != QProcess::NotRunning) {
@@ -269,6 +278,68 @@ private Q_SLOTS:
             await(runPeer({u"discover"_s, u"--host"_s, kDesktopIp, u"--port"_s, u"5656"_s}, kPhoneHost));
         QCOMPARE(discover.last().value("status", 0), 200);
         QVERIFY(clock.elapsed() < 5000);
+        attacker.kill();
+        attacker.waitForFinished(3000);
+        QVERIFY(app.terminate());
+    }
+
+    // With FTP on and the app held to a desktop session's usual 1,024 descriptors, another host opens
+    // and holds more FTP connections than that: the app turns them away, and a third host is still
+    // answered over HTTP at once and still logs in to FTP.
+    void heldFtpConnectionsDoNotStarveTheApp()
+    {
+        const QString support = _home->path() + u"/.local/share/Kestrelink"_s;
+        QVERIFY(QDir().mkpath(support));
+        writeAll(
+            support + u"/connection_settings.json"_s,
+            R"({"preferredPort":5656,"ftpEnabled":true,"ftpUsername":"kestrelink","ftpPassword":"s3cret",)"
+            R"("ftpPort":2121})");
+        AppRun app(_home->path(), {u"prlimit"_s, u"--nofile=1024:1024"_s, u"--"_s});
+        QVERIFY(app.started());
+        QVERIFY(waitForApi());
+        QVERIFY2(app.waitForLine(u"ftp server started on 0.0.0.0:2121"_s, 10000), qPrintable(app.log()));
+        const auto descriptors = [&] {
+            return QDir(u"/proc/%1/fd"_s.arg(app.pid()))
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                .size();
+        };
+        const qsizetype idle = descriptors();
+
+        QProcess attacker;
+        attacker.start(qEnvironmentVariable("KESTRELINK_SANDBOX"),
+                       onHost(kOtherHost, {u"bash"_s, u"-c"_s,
+                                           u"ulimit -n 4096; n=0; for i in $(seq 1100); do "
+                                           u"exec {fd}<>/dev/tcp/%1/2121 && n=$((n+1)); done; "
+                                           u"echo held $n; sleep 60"_s.arg(kDesktopIp)}));
+        QVERIFY(attacker.waitForStarted(5000));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += attacker.readAllStandardOutput();
+                return said.contains("held") || attacker.state() == QProcess::NotRunning;
+            },
+            60000));
+        QVERIFY2(said.contains("held 1100"), said.constData());
+        QTest::qWait(500);
+        const qsizetype held = descriptors();
+        qInfo("app descriptors: %lld idle, %lld with 1100 FTP connections from one host",
+              static_cast<long long>(idle), static_cast<long long>(held));
+        // One host gets its share of sessions (8), no more.
+        QVERIFY2(held < idle + 40, qPrintable(u"%1 descriptors open"_s.arg(held)));
+
+        QElapsedTimer clock;
+        clock.start();
+        const PeerRun discover =
+            await(runPeer({u"discover"_s, u"--host"_s, kDesktopIp, u"--port"_s, u"5656"_s}, kPhoneHost));
+        QCOMPARE(discover.last().value("status", 0), 200);
+        QVERIFY(clock.elapsed() < 5000);
+        QProcess login;
+        login.start(qEnvironmentVariable("KESTRELINK_SANDBOX"),
+                    onHost(kPhoneHost, {u"curl"_s, u"-sS"_s, u"--max-time"_s, u"20"_s, u"-l"_s,
+                                        u"ftp://kestrelink:s3cret@%1:2121/"_s.arg(kDesktopIp)}));
+        QVERIFY(login.waitForFinished(30000));
+        QVERIFY2(login.exitCode() == 0, login.readAllStandardError().constData());
+        QVERIFY(clock.elapsed() < 10000);
         attacker.kill();
         attacker.waitForFinished(3000);
         QVERIFY(app.terminate());
