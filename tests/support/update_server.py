@@ -10,6 +10,9 @@ Prints "ports HTTPS_PORT HTTP_PORT" once both listen, then one line per request:
     slow         the body in 16 KiB pieces, 20 ms apart
     stall        the head only, then nothing for 30 s
     redirect=URL a 302 to URL instead of the file
+    longer       the file and 1 MiB more, all of it announced (or chunked with nolength)
+    endless      the file, then more bytes chunked until the client goes (at most 1 GiB or 30 s);
+                 prints "sent PATH BYTES" when it stops
 """
 import http.server
 import os
@@ -47,6 +50,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(path, "rb") as f:
             body = f.read()
+        if "longer" in query:
+            body += b"\0" * (1024 * 1024)
+        if "endless" in query:
+            self.send_endless(url.path, body)
+            return
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         chunked = "nolength" in query
@@ -73,6 +81,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"0\r\n\r\n")
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
+
+
+    def send_endless(self, path, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        sent = 0
+        deadline = time.monotonic() + 30
+        piece = b"\0" * PIECE
+        try:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(body), body))
+            sent += len(body)
+            while sent < (1 << 30) and time.monotonic() < deadline:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                sent += len(piece)
+            self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        print("sent", path, sent, flush=True)
 
 
 class TlsHandler(Handler):

@@ -390,6 +390,48 @@ private Q_SLOTS:
         }
     }
 
+    // A host that sends more than the feed's size is not read on: the download stops as soon as the
+    // announced length, or the bytes that came, pass the size, and fails as a bad download does.
+    void downloadStopsAtTheFeedsSize_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("a longer length announced") << u"?longer"_s;
+        QTest::newRow("longer, without a length") << u"?longer&nolength"_s;
+        QTest::newRow("without end") << u"?endless"_s;
+    }
+    void downloadStopsAtTheFeedsSize()
+    {
+        QFETCH(QString, query);
+        const QByteArray bytes = patternBytes(2500);
+        writeAll(_host.www(u"k.deb"_s), bytes);
+        publishFeed(feedFor(url(u"k.deb"_s + query), sha256Of(bytes), bytes.size()));
+        auto updater = makeUpdater();
+        checkedUpdater(*updater, UpdatePhase::available);
+        qint64 mostWritten = 0;
+        connect(updater.get(), &DesktopUpdater::changed, this,
+                [&] { mostWritten = std::max(mostWritten, updater->downloadedBytes()); });
+        await(updater->download());
+        QCOMPARE(updater->phase(), UpdatePhase::error);
+        QCOMPARE(updater->errorMessageText(), DesktopUpdater::kDownloadFailedMessage);
+        QVERIFY(!updater->downloadedPath());
+        QVERIFY2(mostWritten <= bytes.size(), qPrintable(QString::number(mostWritten)));
+        QVERIFY(!QFileInfo::exists(QDir(downloadFolder()).filePath(u"k.deb"_s)));
+        if (query == u"?endless"_s) {
+            // The host soon stopped: it wrote what the connection's buffers hold, not its gigabyte.
+            const auto sent = [this] {
+                for (const QString &line : _host.requests()) {
+                    if (line.startsWith(u"sent /k.deb "_s)) {
+                        return line.section(u' ', 2, 2).toLongLong();
+                    }
+                }
+                return qint64(-1);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(sent() >= 0, 10000);
+            qInfo() << "the endless host wrote" << sent() << "bytes before the updater dropped it";
+            QVERIFY2(sent() < 64 * 1024 * 1024, qPrintable(QString::number(sent())));
+        }
+    }
+
     void downloadNeedsAPublishedInstaller()
     {
         auto updater = makeUpdater();

@@ -448,6 +448,19 @@ QCoro::Task<bool> DesktopUpdater::_runDownload(UpdateAsset asset, int run)
     checkAnswer(reply.get(), u"Download"_s);
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     const qint64 expected = asset.sizeBytes() > 0 ? asset.sizeBytes() : std::max<qint64>(announced, 0);
+    // The feed's size is what the installer is: a host that sends more is not sending it, and is
+    // not read on (the reply is dropped when this step ends).
+    const qint64 limit = asset.sizeBytes();
+    const auto refuseOversize = [this, &reply](const QString &why) {
+        // Aborting the reply leaves its connection open, unread; the host would be left writing
+        // into it until this updater goes.
+        reply->abort();
+        _client.clearConnectionCache();
+        return UpdateFailure(why);
+    };
+    if (limit > 0 && announced > limit) {
+        throw refuseOversize(u"the host announces %1 bytes, the feed %2"_s.arg(announced).arg(limit));
+    }
 
     UpdateDownloadFolder(_environment.downloadFolder()).ensurePrivate();
     const QString path = _downloadFile(asset);
@@ -467,6 +480,11 @@ QCoro::Task<bool> DesktopUpdater::_runDownload(UpdateAsset asset, int run)
             co_return false;
         }
         if (!chunk.isEmpty()) {
+            if (limit > 0 && _downloadedBytes + chunk.size() > limit) {
+                file.close();
+                QFile::remove(path);
+                throw refuseOversize(u"the host sent more than the feed's %1 bytes"_s.arg(limit));
+            }
             if (file.write(chunk) != chunk.size()) {
                 throw UpdateFailure(file.errorString());
             }
