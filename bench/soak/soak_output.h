@@ -20,6 +20,8 @@ constexpr int kListedWindow = 60;
 constexpr int kLeakLifeSteps = 8;
 constexpr int kFdSlack = 16;
 constexpr int kThreadSlack = 8;
+// An FTP session left in a LIST waits up to 20 s for its data connection before it sees its end.
+constexpr int kFtpSettleMs = 25000;
 
 inline void say(const QString &text)
 {

@@ -201,6 +201,18 @@ bool SoakRun::startPhoneServer()
     return false;
 }
 
+void SoakRun::setPhoneLink(bool up)
+{
+    QProcess ip;
+    ip.start(_options.sandbox, {u"exec"_s, QString::number(kPhoneHost), u"ip"_s, u"link"_s, u"set"_s,
+                                u"eth0"_s, up ? u"up"_s : u"down"_s});
+    ip.waitForFinished(10000);
+    if (up) {
+        // The link's carrier comes back at once on a virtual cable; its route with it.
+        QThread::msleep(100);
+    }
+}
+
 QString SoakRun::restartPhone()
 {
     ++_phoneRestarts;
@@ -341,9 +353,19 @@ QString SoakRun::receive(int index, const QString &variant)
                 process->waitForFinished(2);
             }
         }
+        // Half the time the phone's Wi-Fi goes first, so that nothing of the connection's end reaches
+        // the app until the link is back (a silent drop); otherwise the phone's system closes it.
+        const bool silent = uniform(0, 1) == 1;
+        if (silent) {
+            setPhoneLink(false);
+        }
         if (process->state() != QProcess::NotRunning) {
             process->kill(); // SIGKILL
             process->waitForFinished(5000);
+        }
+        if (silent) {
+            QThread::msleep(static_cast<unsigned long>(uniform(0, 1500)));
+            setPhoneLink(true);
         }
         const PhoneRun first = finishPhone(*process);
         if (first.uploadStatus == 200) {
@@ -353,13 +375,14 @@ QString SoakRun::receive(int index, const QString &variant)
         ++_receivesCancelled;
         const PhoneRun again = runPhone(phoneSendArgs(source), ms);
         if (again.uploadStatus == 200) {
-            return head + u"cut at %1+ bytes, sent again: "_s.arg(mark) +
+            return head + u"%1 at %2+ bytes, sent again: "_s.arg(silent ? u"dropped"_s : u"cut"_s).arg(mark) +
                    acceptCompletion(name, source, again);
         }
         ++_receivesUnexpected;
-        _notes << u"step %1: a file sent again after a cut answered %2 (exit %3)"_s.arg(index)
+        _notes << u"step %1: a file sent again after a %4 answered %2 (exit %3)"_s.arg(index)
                       .arg(again.uploadStatus)
-                      .arg(again.exitCode);
+                      .arg(again.exitCode)
+                      .arg(silent ? u"silent drop"_s : u"cut"_s);
         QFile::remove(source);
         return head + u"cut, then sent again: answered %1"_s.arg(again.uploadStatus);
     }
@@ -556,6 +579,7 @@ QString SoakRun::ftp(int index)
             socket->abort(); // gone without a QUIT
         }
     }
+    _sinceFtp.start();
     const bool serves = _app->serves();
     if (!serves) {
         _notes << u"step %1: HTTP did not answer while %2 FTP sessions were held"_s.arg(index).arg(

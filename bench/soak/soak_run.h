@@ -3,6 +3,7 @@
 #include "app_under_soak.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QProcess>
@@ -49,10 +50,12 @@ private:
     struct Life {
         int start = 0; // step at which it began
         int steps = 0;
-        AppUnderSoak::Resources first;
-        AppUnderSoak::Resources last;
+        // Samples taken while nothing was in flight; the life's level at its start and at its end is
+        // the least of its first and of its last three.
+        std::vector<AppUnderSoak::Resources> quiet;
         AppUnderSoak::Resources peak;
-        bool sampled = false;
+        AppUnderSoak::Resources first() const;
+        AppUnderSoak::Resources last() const;
     };
     struct PhoneRun {
         int exitCode = -1;
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<QProcess> startPhone(const QStringList &args);
     static PhoneRun finishPhone(QProcess &process);
     bool startPhoneServer();
+    // The phone's Wi-Fi: down drops every packet of its connections without a word.
+    void setPhoneLink(bool up);
     // A completed upload as the phone saw it: checked at once against the source.
     QString acceptCompletion(const QString &name, const QString &source, const PhoneRun &run);
 
@@ -86,7 +91,7 @@ private:
     void checkAfterStep(int index, bool afterRestart);
     void checkStateFiles(int index);
     void checkCompleted(int index, bool rehash);
-    void sweepLeftovers(bool afterRestart);
+    void sweepLeftovers(int index, bool afterRestart);
     void retireOld();
     void sample(int index);
     bool restartApp(int index);
@@ -110,6 +115,7 @@ private:
     QStringList _losses;
     QStringList _notes;
     QString _filler;
+    QElapsedTimer _sinceFtp; // an abandoned FTP session may hold its data listener for 20 s
 
     // figures
     int _receives = 0, _receivesDone = 0, _receivesCancelled = 0, _receivesFailed = 0;

@@ -34,7 +34,7 @@ bool SoakRun::restartApp(int index)
         loss(index, u"the app did not start again"_s);
         return false;
     }
-    _lives.push_back(Life{index, 0, {}, {}, {}, false});
+    _lives.push_back(Life{index, 0, {}, {}});
     return true;
 }
 
@@ -104,7 +104,7 @@ void SoakRun::checkCompleted(int index, bool rehash)
     }
 }
 
-void SoakRun::sweepLeftovers(bool afterRestart)
+void SoakRun::sweepLeftovers(int index, bool afterRestart)
 {
     QSet<QString> known;
     for (const Completed &done : _completed) {
@@ -141,7 +141,7 @@ void SoakRun::sweepLeftovers(bool afterRestart)
             ++_leftovers; // the partial file of a transfer that a kill ended, as documented
         } else {
             ++_orphans;
-            _notes << u"left in the save folder after a step without a kill: %1 (%2 bytes)"_s
+            _notes << u"step %1: left in the save folder and not listed: %2 (%3 bytes)"_s.arg(index)
                           .arg(QFileInfo(path).fileName())
                           .arg(QFileInfo(path).size());
         }
@@ -168,10 +168,34 @@ void SoakRun::retireOld()
     }
 }
 
+namespace {
+AppUnderSoak::Resources least(std::vector<AppUnderSoak::Resources>::const_iterator from,
+                              std::vector<AppUnderSoak::Resources>::const_iterator to)
+{
+    AppUnderSoak::Resources result = from == to ? AppUnderSoak::Resources{} : *from;
+    for (auto it = from; it != to; ++it) {
+        result.rssKiB = std::min(result.rssKiB, it->rssKiB);
+        result.fds = std::min(result.fds, it->fds);
+        result.threads = std::min(result.threads, it->threads);
+    }
+    return result;
+}
+} // namespace
+
+AppUnderSoak::Resources SoakRun::Life::first() const
+{
+    return least(quiet.cbegin(), quiet.cbegin() + std::min<qsizetype>(3, std::ssize(quiet)));
+}
+
+AppUnderSoak::Resources SoakRun::Life::last() const
+{
+    return least(quiet.cend() - std::min<qsizetype>(3, std::ssize(quiet)), quiet.cend());
+}
+
 void SoakRun::sample(int index)
 {
     Q_UNUSED(index);
-    if (!_ftpHeld.empty() || _lives.empty()) {
+    if (!_ftpHeld.empty() || _lives.empty() || (_sinceFtp.isValid() && !_sinceFtp.hasExpired(kFtpSettleMs))) {
         return;
     }
     const AppUnderSoak::Resources now = _app->resources();
@@ -179,12 +203,7 @@ void SoakRun::sample(int index)
         return;
     }
     Life &life = _lives.back();
-    if (!life.sampled) {
-        life.first = now;
-        life.peak = now;
-        life.sampled = true;
-    }
-    life.last = now;
+    life.quiet.push_back(now);
     life.peak.rssKiB = std::max(life.peak.rssKiB, now.rssKiB);
     life.peak.fds = std::max(life.peak.fds, now.fds);
     life.peak.threads = std::max(life.peak.threads, now.threads);
@@ -199,7 +218,7 @@ void SoakRun::checkAfterStep(int index, bool afterRestart)
     }
     checkStateFiles(index);
     checkCompleted(index, afterRestart);
-    sweepLeftovers(afterRestart);
+    sweepLeftovers(index, afterRestart);
     retireOld();
     ++_lives.back().steps;
     sample(index);
@@ -219,7 +238,7 @@ int SoakRun::run()
         say(u"soak: the app did not start (log: %1/app.log)"_s.arg(_options.work));
         return 2;
     }
-    _lives.push_back(Life{0, 0, {}, {}, {}, false});
+    _lives.push_back(Life{0, 0, {}, {}});
     QThread::msleep(1000);
     sample(0);
     QElapsedTimer clock;
@@ -245,26 +264,26 @@ int SoakRun::run()
     checkCompleted(_options.steps + 1, true);
 
     int leaks = 0;
-    say(u"\nlives of the app (step it began, steps, first quiet sample -> last, peak):"_s);
+    say(u"\nlives of the app (step it began, steps; level at its start -> at its end, each the least of three samples taken while nothing was in flight; peak):"_s);
     for (const Life &life : _lives) {
-        if (!life.sampled) {
+        if (life.quiet.empty()) {
             continue;
         }
-        const bool judged = life.steps >= kLeakLifeSteps;
+        const bool judged = life.steps >= kLeakLifeSteps && life.quiet.size() >= 6;
         QStringList faults;
-        if (judged && life.last.fds > life.first.fds + kFdSlack) {
+        if (judged && life.last().fds > life.first().fds + kFdSlack) {
             faults << u"descriptors"_s;
         }
-        if (judged && life.last.threads > life.first.threads + kThreadSlack) {
+        if (judged && life.last().threads > life.first().threads + kThreadSlack) {
             faults << u"threads"_s;
         }
-        if (judged && life.last.rssKiB > 2 * life.first.rssKiB + (128 << 10)) {
+        if (judged && life.last().rssKiB > 2 * life.first().rssKiB + (128 << 10)) {
             faults << u"memory"_s;
         }
         leaks += static_cast<int>(faults.size());
         say(u"  from %1, %2 steps: %3 -> %4; peak %5%6"_s.arg(life.start)
                 .arg(life.steps)
-                .arg(resourcesText(life.first), resourcesText(life.last), resourcesText(life.peak),
+                .arg(resourcesText(life.first()), resourcesText(life.last()), resourcesText(life.peak),
                      faults.isEmpty() ? QString() : u"  NOT BACK TO ITS LEVEL: "_s + faults.join(u", "_s)));
     }
     say(u"\nsummary: seed %1, %2 steps in %3 s, %4 starts of the app, %5 SIGKILLs, %6 phone restarts"_s
