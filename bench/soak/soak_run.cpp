@@ -25,6 +25,11 @@ namespace soak {
 
 using namespace detail;
 
+namespace {
+// Endings the received files list picks up from the save folder at start, and two it does not.
+const QStringList kEndings{u".pdf"_s, u".jpg"_s, u".png"_s, u".bin"_s, u".txt"_s};
+} // namespace
+
 SoakRun::SoakRun(Options options) : _options(std::move(options)), _rng(_options.seed)
 {
     for (const char *dir : {"phone", "desk", "inbox", "home"}) {
@@ -289,7 +294,6 @@ QString SoakRun::step(int index)
 
 QString SoakRun::receive(int index, const QString &variant)
 {
-    static const QStringList kEndings{u".pdf"_s, u".jpg"_s, u".png"_s, u".bin"_s, u".txt"_s};
     const qint64 size = variant == u"empty"_s ? 0 : randomSize();
     const QString name = u"r%1-%2%3"_s.arg(index, 4, 10, QChar(u'0'))
                              .arg(_options.seed)
@@ -610,7 +614,9 @@ QString SoakRun::killApp(int index)
     QString text;
     if (what == 0) {
         const qint64 size = randomSize();
-        name = u"k%1-%2.pdf"_s.arg(index, 4, 10, QChar(u'0')).arg(_options.seed);
+        name = u"k%1-%2%3"_s.arg(index, 4, 10, QChar(u'0'))
+                   .arg(_options.seed)
+                   .arg(kEndings[static_cast<int>(uniform(0, kEndings.size() - 1))]);
         source = _options.work + u"/phone/"_s + name;
         makeFile(source, size);
         ++_receives;
