@@ -229,6 +229,7 @@ int main(int argc, char *argv[])
     };
     environment.discoveryPort = 0;
     environment.scanner = {phones.port(), 1, std::chrono::milliseconds(1200)};
+    environment.pairingAttempts.minCodeLifetime = std::chrono::milliseconds::zero();
 
     // The first state: the pairing port is taken by another program.
     auto blocker = std::make_unique<QTcpServer>();
@@ -276,6 +277,16 @@ int main(int argc, char *argv[])
     shooter.shoot(u"home-qr"_s);
     homeModel->setProperty("method", u"pairingCode"_s);
     shooter.shoot(u"home-code"_s);
+    // Wrong codes renewed the session (this run shows a code for no minimum time).
+    const QString wrongCode = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+    for (int attempt = 0; attempt < environment.pairingAttempts.wrongCodesBeforeRenewal; ++attempt) {
+        controller._completePair(
+            {u"guesser"_s, u"Guesser"_s, u"android"_s, std::nullopt, wrongCode, u"127.0.0.9"_s});
+    }
+    waitFor([&] { return controller.codeRenewedAfterWrongAttempts(); });
+    shooter.shoot(u"home-code-renewed"_s);
+    homeModel->setProperty("method", u"qrCode"_s);
+    shooter.shoot(u"home-qr-renewed"_s);
     homeModel->setProperty("method", u"nearby"_s);
     waitFor([&] { return !controller.isScanning(); });
 

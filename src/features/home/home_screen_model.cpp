@@ -59,6 +59,13 @@ void HomeScreenModel::updatePhoneConnection()
         _phoneConnection = connection;
         Q_EMIT phoneConnectionChanged();
     }
+    const bool renewed =
+        _pairing && !_pairing->connectedDevice() && _pairing->codeRenewedAfterWrongAttempts();
+    const QString notice = renewed ? tr("The code changed after several wrong attempts.") : QString();
+    if (notice != _codeNotice) {
+        _codeNotice = notice;
+        Q_EMIT codeNoticeChanged();
+    }
 }
 
 void HomeScreenModel::setMethod(const QString &method)

@@ -29,6 +29,7 @@ class HomeScreenModel : public QObject {
     Q_PROPERTY(kestrelink::PhoneConnection phoneConnection READ phoneConnection NOTIFY phoneConnectionChanged)
     Q_PROPERTY(QString method READ method WRITE setMethod NOTIFY methodChanged)
     Q_PROPERTY(QString saveFolderDisplay READ saveFolderDisplay NOTIFY saveFolderDisplayChanged)
+    Q_PROPERTY(QString codeNotice READ codeNotice NOTIFY codeNoticeChanged)
 
 public:
     static inline const QString kDefaultSaveFolderDisplay = QStringLiteral("Documents/Kestrelink");
@@ -41,6 +42,8 @@ public:
     QString saveFolderDisplay() const { return _saveFolderDisplay; }
     // What the pairing card shows of the connection to the phone.
     PhoneConnection phoneConnection() const { return _phoneConnection; }
+    // A line beside the QR code and the code when they changed because of wrong attempts, else "".
+    QString codeNotice() const { return _codeNotice; }
 
     PairingController *pairing() const { return _pairing; }
     void setPairing(PairingController *pairing);
@@ -65,6 +68,7 @@ Q_SIGNALS:
     void saveFolderDisplayChanged();
     void servicesChanged();
     void phoneConnectionChanged();
+    void codeNoticeChanged();
     // A line for the snack bar.
     void message(const QString &text);
 
@@ -79,6 +83,7 @@ private:
     QPointer<ThemeController> _settings;
     QPointer<ReceivedFilesStore> _receivedFiles;
     PhoneConnection _phoneConnection;
+    QString _codeNotice;
 
     QString _method = QStringLiteral("nearby");
     QString _saveFolderDisplay = kDefaultSaveFolderDisplay;

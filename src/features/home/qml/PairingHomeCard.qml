@@ -133,6 +133,30 @@ AppCard {
             }
         }
 
+        // Why the QR code and the code just changed, when wrong attempts renewed them.
+        RowLayout {
+            objectName: "codeNotice"
+            visible: codeArea.visible && noticeText.text !== ""
+            Layout.fillWidth: true
+            spacing: 8
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: noticeText.text
+            AppIcon {
+                name: "info"
+                size: 18
+                color: AppTheme.colors.warning
+                Layout.alignment: Qt.AlignTop
+            }
+            AppLabel {
+                id: noticeText
+                Layout.fillWidth: true
+                text: card.model ? card.model.codeNotice : ""
+                color: AppTheme.colors.textSecondary
+                wrapMode: Text.WordWrap
+                elide: Text.ElideNone
+            }
+        }
+
         Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
 
         SaveFolderSection {
