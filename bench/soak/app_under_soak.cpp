@@ -203,6 +203,8 @@ AppUnderSoak::Resources AppUnderSoak::resources() const
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 2 && parts[0] == "VmRSS:") {
                 result.rssKiB = parts[1].toLongLong();
+            } else if (parts.size() >= 2 && parts[0] == "VmHWM:") {
+                result.peakRssKiB = parts[1].toLongLong();
             } else if (parts.size() >= 2 && parts[0] == "Threads:") {
                 result.threads = parts[1].toInt();
             }

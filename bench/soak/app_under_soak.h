@@ -21,6 +21,7 @@ public:
     };
     struct Resources {
         qint64 rssKiB = 0;
+        qint64 peakRssKiB = 0; // the most the process has held so far (VmHWM)
         int fds = 0;
         int threads = 0;
     };

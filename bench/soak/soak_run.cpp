@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,6 +109,20 @@ QByteArray SoakRun::hashFile(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(&file);
     return hash.result();
+}
+
+qint64 SoakRun::bytesWritten(qint64 pid)
+{
+    QFile io(u"/proc/%1/io"_s.arg(pid));
+    if (pid <= 0 || !io.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return 0;
 }
 
 qint64 SoakRun::freeBytes() const
@@ -341,26 +356,23 @@ QString SoakRun::receive(int index, const QString &variant)
         return head + u"disk full, upload answered %1"_s.arg(run.uploadStatus);
     }
     if (variant == u"cut"_s) {
-        // The phone's connection cut mid-upload: the phone dies once the save folder holds a part of
-        // the file (or the upload has ended), then starts again and offers the file anew.
+        // The phone's connection cut mid-upload: the phone dies once it has written a random part of
+        // the file to its socket (or the upload has ended), then starts again and offers the file anew.
+        // (The save folder's file is no measure: the app takes the bytes in well ahead of the disk.)
         const auto process = startPhone(args);
         const qint64 mark = uniform(1, size);
-        const QString base = QFileInfo(name).completeBaseName();
         QElapsedTimer waited;
         waited.start();
-        bool seen = false;
-        while (!seen && process->state() != QProcess::NotRunning && !waited.hasExpired(ms)) {
-            for (const QFileInfo &info : QDir(_app->saveDir()).entryInfoList({base + u"*"_s}, QDir::Files)) {
-                seen = seen || info.size() >= mark;
-            }
-            if (!seen) {
-                process->waitForFinished(2);
-            }
+        while (process->state() != QProcess::NotRunning && !waited.hasExpired(ms) &&
+               bytesWritten(process->processId()) < mark) {
+            process->waitForFinished(2);
         }
         // Half the time the phone's Wi-Fi goes first, so that nothing of the connection's end reaches
         // the app until the link is back (a silent drop); otherwise the phone's system closes it.
         const bool silent = uniform(0, 1) == 1;
-        if (silent) {
+        if (silent && process->state() != QProcess::NotRunning && process->processId() > 0) {
+            // Frozen first: taking the link down takes longer than a small file's rest.
+            ::kill(static_cast<pid_t>(process->processId()), SIGSTOP);
             setPhoneLink(false);
         }
         if (process->state() != QProcess::NotRunning) {
@@ -637,6 +649,7 @@ QString SoakRun::killApp(int index)
     QThread::msleep(static_cast<unsigned long>(uniform(0, 1500)));
     // What the queue showed last: a file shown Sent must be whole on the phone.
     const QJsonObject queue = _app->hand(u"queue"_s);
+    observe();
     _app->kill();
     ++_kills;
     if (!queue.isEmpty()) {

@@ -53,6 +53,7 @@ private:
         // Samples taken while nothing was in flight; the life's level at its start and at its end is
         // the least of its first and of its last three.
         std::vector<AppUnderSoak::Resources> quiet;
+        // The most seen after any step (memory: the process's own high-water mark).
         AppUnderSoak::Resources peak;
         AppUnderSoak::Resources first() const;
         AppUnderSoak::Resources last() const;
@@ -94,6 +95,8 @@ private:
     void sweepLeftovers(int index, bool afterRestart);
     void retireOld();
     void sample(int index);
+    // Raises the life's peaks by what the app holds now, in flight or not.
+    void observe();
     bool restartApp(int index);
     void loss(int index, const QString &what);
 
@@ -102,6 +105,8 @@ private:
     qint64 uniform(qint64 low, qint64 high); // inclusive
     QByteArray makeFile(const QString &path, qint64 size);
     static QByteArray hashFile(const QString &path);
+    // Bytes a process has written so far (its sockets included).
+    static qint64 bytesWritten(qint64 pid);
     qint64 freeBytes() const;
 
     Options _options;

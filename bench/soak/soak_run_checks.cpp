@@ -202,9 +202,18 @@ void SoakRun::sample(int index)
     if (now.fds == 0) {
         return;
     }
+    _lives.back().quiet.push_back(now);
+}
+
+void SoakRun::observe()
+{
+    const AppUnderSoak::Resources now = _app->resources();
+    if (_lives.empty() || now.fds == 0) {
+        return;
+    }
     Life &life = _lives.back();
-    life.quiet.push_back(now);
     life.peak.rssKiB = std::max(life.peak.rssKiB, now.rssKiB);
+    life.peak.peakRssKiB = std::max(life.peak.peakRssKiB, now.peakRssKiB);
     life.peak.fds = std::max(life.peak.fds, now.fds);
     life.peak.threads = std::max(life.peak.threads, now.threads);
 }
@@ -221,6 +230,7 @@ void SoakRun::checkAfterStep(int index, bool afterRestart)
     sweepLeftovers(index, afterRestart);
     retireOld();
     ++_lives.back().steps;
+    observe();
     sample(index);
 }
 
@@ -264,7 +274,7 @@ int SoakRun::run()
     checkCompleted(_options.steps + 1, true);
 
     int leaks = 0;
-    say(u"\nlives of the app (step it began, steps; level at its start -> at its end, each the least of three samples taken while nothing was in flight; peak):"_s);
+    say(u"\nlives of the app (step it began, steps; level at its start -> at its end, each the least of three samples taken while nothing was in flight; the most after any step, and the peak RSS of the process):"_s);
     for (const Life &life : _lives) {
         if (life.quiet.empty()) {
             continue;
@@ -281,10 +291,11 @@ int SoakRun::run()
             faults << u"memory"_s;
         }
         leaks += static_cast<int>(faults.size());
-        say(u"  from %1, %2 steps: %3 -> %4; peak %5%6"_s.arg(life.start)
+        say(u"  from %1, %2 steps: %3 -> %4; most %5, peak RSS %7 MiB%6"_s.arg(life.start)
                 .arg(life.steps)
                 .arg(resourcesText(life.first()), resourcesText(life.last()), resourcesText(life.peak),
-                     faults.isEmpty() ? QString() : u"  NOT BACK TO ITS LEVEL: "_s + faults.join(u", "_s)));
+                     faults.isEmpty() ? QString() : u"  NOT BACK TO ITS LEVEL: "_s + faults.join(u", "_s))
+                .arg(mib(life.peak.peakRssKiB * 1024)));
     }
     say(u"\nsummary: seed %1, %2 steps in %3 s, %4 starts of the app, %5 SIGKILLs, %6 phone restarts"_s
             .arg(_options.seed)
