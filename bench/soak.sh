@@ -26,23 +26,24 @@ while [ $# -gt 0 ]; do
 done
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${KESTRELINK_BENCH_INNER:-}" ]; then
-  exec "$here/../tests/support/sandbox" lan 2 env KESTRELINK_BENCH_INNER=1 bash "$0" "${args[@]}"
+  # The run's folder is made out here, so that it goes once the sandbox (and its mounts) has gone.
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelink-soak.XXXXXX")
+  status=0
+  "$here/../tests/support/sandbox" lan 2 env KESTRELINK_BENCH_INNER=1 KESTRELINK_SOAK_WORK="$work" \
+    bash "$0" "${args[@]}" || status=$?
+  rm -rf "$work"
+  exit $status
 fi
 build=$(cd "$build" && pwd)
 for part in bin/kestrelink bin/phone_peer bin/bench_soak plugins/generic/libkestrelinksoakhand.so; do
   [ -e "$build/$part" ] || { echo "build $build first (kestrelink phone_peer bench_soak kestrelinksoakhand)"; exit 1; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelink-soak.XXXXXX")
-cleanup() {
-  umount "$work/home/Documents/Kestrelink" 2> /dev/null || true
-  umount "$work" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+work=$KESTRELINK_SOAK_WORK
 # The sandbox is root of its own user and mount namespaces: file systems of our own, gone with it.
 # The save folder's is small enough to be filled; the other holds the phone's and the desktop's files.
 save_mib=$(awk -v m="$max" 'BEGIN { printf "%d", m * 3 + 64 }')
-mount -t tmpfs -o size=$(awk -v m="$max" 'BEGIN { printf "%d", m * 8 + 256 }')M kestrelink-soak "$work"
+work_mib=$(awk -v m="$max" 'BEGIN { printf "%d", m * 8 + 256 }')
+mount -t tmpfs -o size="${work_mib}M" kestrelink-soak "$work"
 mkdir -p "$work/home/Documents/Kestrelink"
 mount -t tmpfs -o size="${save_mib}M" kestrelink-soak-save "$work/home/Documents/Kestrelink"
 status=0
