@@ -209,7 +209,8 @@ private Q_SLOTS:
     void receivesWholeFileAndRecordsIt()
     {
         PairingController &controller = start(true);
-        const QByteArray data = randomBytes(3 * 1024 * 1024 + 17);
+        // Over two write-back windows of the writer, and not a multiple of them.
+        const QByteArray data = randomBytes(2 * ReceivedFileWriter::kWriteBehindBytes + 3 * 1024 * 1024 + 17);
         const QString id = offer(u"photo.jpg"_s, data.size());
         const RawResponse response = upload(id, data);
         QCOMPARE(response.status, 200);

@@ -141,7 +141,10 @@ std::unique_ptr<ReceivedFileWriter> ReceivedFileWriter::resume(const QString &pa
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<ReceivedFileWriter>(new ReceivedFileWriter(fd, path));
+    auto writer = std::unique_ptr<ReceivedFileWriter>(new ReceivedFileWriter(fd, path));
+    writer->_position = offset;
+    writer->_writtenBackTo = offset;
+    return writer;
 }
 
 QCoro::Task<> ReceivedFileWriter::settle()
@@ -184,8 +187,29 @@ bool ReceivedFileWriter::writeAll(const char *data, qint64 length)
         }
         data += written;
         length -= written;
+        wroteBytes(written);
     }
     return true;
+}
+
+void ReceivedFileWriter::wroteBytes(qint64 bytes)
+{
+    _position += bytes;
+#ifdef Q_OS_LINUX
+    // Each full window is sent on its way to the disk as soon as it is written, and the one before it
+    // is waited for: what the file holds beyond the disk stays within two windows, so the flush at
+    // the end is short (the phone waits for it) and a slow disk holds back the socket rather than
+    // filling the page cache. Failures show in that flush.
+    while (_position - _writtenBackTo >= kWriteBehindBytes) {
+        ::sync_file_range(_fd, _writtenBackTo, kWriteBehindBytes, SYNC_FILE_RANGE_WRITE);
+        if (_writtenBackTo - kWriteBehindBytes >= 0) {
+            ::sync_file_range(_fd, _writtenBackTo - kWriteBehindBytes, kWriteBehindBytes,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+        }
+        _writtenBackTo += kWriteBehindBytes;
+    }
+#endif
 }
 
 QCoro::Task<HttpBodySink::Moved> ReceivedFileWriter::take(QByteArray bytes)
@@ -277,6 +301,7 @@ HttpBodySink::Moved ReceivedFileWriter::moveFromSocket(int socket, qint64 max)
                 return moved;
             }
             left -= out;
+            wroteBytes(out);
         }
         moved.bytes += in;
     }

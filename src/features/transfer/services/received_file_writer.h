@@ -35,6 +35,8 @@ public:
     static constexpr qsizetype kMaxNameBytes = 255;
     // The pipe (or the buffer) that bytes pass through between the socket and the file.
     static constexpr qint64 kPassBytes = 1024 * 1024;
+    // Written data is sent to the disk in windows of this size while the file is received.
+    static constexpr qint64 kWriteBehindBytes = 8 * 1024 * 1024;
 
     ~ReceivedFileWriter() override;
     ReceivedFileWriter(const ReceivedFileWriter &) = delete;
@@ -85,6 +87,8 @@ private:
     Moved copyFromSocket(int socket, qint64 max, Moved moved);
     // Writes all of `length` bytes at `data`; false when the file system refuses.
     bool writeAll(const char *data, qint64 length);
+    // On the worker thread, after `bytes` more reached the file: starts writing back what is written.
+    void wroteBytes(qint64 bytes);
     // Keeps the first failure's errno value; false, for use in a return.
     bool fail(int error);
     // Waits for the write in flight, if any.
@@ -96,6 +100,9 @@ private:
     QFuture<bool> _pending;
     bool _failed = false;
     int _error = 0; // set on the worker thread, read after its work was awaited
+    // Used on the worker thread only: where the next byte goes, and up to where write-back was started.
+    qint64 _position = 0;
+    qint64 _writtenBackTo = 0;
     // Used on the worker thread only, made on first use.
     int _pipeRead = -1;
     int _pipeWrite = -1;
