@@ -389,7 +389,17 @@ QString SoakRun::receive(int index, const QString &variant)
         }
         ++_phoneRestarts;
         ++_receivesCancelled;
-        const PhoneRun again = runPhone(phoneSendArgs(source), ms);
+        PhoneRun again = runPhone(phoneSendArgs(source), ms);
+        if (again.uploadStatus != 200) {
+            // The phone tries once more, as its user would.
+            _notes << u"step %1: a file sent again after a %2 answered %3 (exit %4); offered a third time"_s
+                          .arg(index)
+                          .arg(silent ? u"silent drop"_s : u"cut"_s)
+                          .arg(again.uploadStatus)
+                          .arg(again.exitCode);
+            QThread::msleep(1000);
+            again = runPhone(phoneSendArgs(source), ms);
+        }
         if (again.uploadStatus == 200) {
             return head + u"%1 at %2+ bytes, sent again: "_s.arg(silent ? u"dropped"_s : u"cut"_s).arg(mark) +
                    acceptCompletion(name, source, again);
