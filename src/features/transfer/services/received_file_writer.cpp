@@ -376,7 +376,8 @@ QCoro::Task<bool> ReceivedFileWriter::commit(Flush flush)
 {
     co_await settle();
     if (_fd < 0 || _failed) {
-        co_return co_await finish();
+        const bool finished = co_await finish();
+        co_return finished;
     }
     const int fd = std::exchange(_fd, -1);
     const QString folder = QFileInfo(_path).absolutePath();
