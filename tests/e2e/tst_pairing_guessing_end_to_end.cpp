@@ -1,13 +1,17 @@
-// Pairing while another host guesses, on a simulated LAN: this test (the desktop, on the real clock)
-// runs in host 1, `phone_peer guess` sends wrong codes and tokens from host 2 as fast as it is
-// answered, and the user's phone in host 3 pairs by code, unpairs and pairs by the QR code's token.
-// Started by tests/support/sandbox lan.
+// Pairing while another host misbehaves, on a simulated LAN: this test (the desktop, on the real
+// clock) runs in host 1, host 2 either guesses codes and tokens as fast as it is answered
+// (`phone_peer guess`) or holds thousands of FTP connections, and the user's phone in host 3 pairs
+// (and sends a file) all the same. Started by tests/support/sandbox lan.
 #include "features/pairing/controller_fixture.h"
 #include "support/phone_peer_process.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -16,6 +20,35 @@ const QString kDesktopIp = QStringLiteral("192.168.77.11");
 constexpr int kGuesserHost = 2;
 constexpr int kPhoneHost = 3;
 constexpr int kGuessSeconds = 12;
+constexpr int kHeldFtpConnections = 2000;
+
+// The soft descriptor limit of this process, lowered for a test and put back after it.
+class SoftDescriptorLimit {
+public:
+    explicit SoftDescriptorLimit(rlim_t soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &_saved);
+        rlimit lowered = _saved;
+        lowered.rlim_cur = std::min(soft, _saved.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~SoftDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &_saved); }
+    SoftDescriptorLimit(const SoftDescriptorLimit &) = delete;
+    SoftDescriptorLimit &operator=(const SoftDescriptorLimit &) = delete;
+
+private:
+    rlimit _saved{};
+};
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        return {};
+    }
+    return hash.result().toHex();
+}
 } // namespace
 
 class TestPairingGuessingEndToEnd : public ControllerFixture {
@@ -120,6 +153,57 @@ private Q_SLOTS:
         // Wrong attempts renew the code at most once a minute, and this run is shorter: the one new
         // session is the unpairing's.
         QCOMPARE(sessions, 1);
+    }
+
+    // FTP on, the desktop held to a desktop session's usual 1,024 descriptors, and another host opens
+    // and holds 2,000 FTP connections: the user's phone still pairs by code and sends a file, which
+    // arrives whole.
+    void phonePairsAndSendsWhileAnotherHostHoldsFtpConnections()
+    {
+        SoftDescriptorLimit limit(1024);
+        writeAll(file(u"connection_settings.json"_s),
+                 R"({"preferredPort":5656,"requireConfirmation":false,"ftpEnabled":true,)"
+                 R"("ftpUsername":"kestrelink","ftpPassword":"s3cret","ftpPort":2121})");
+        PairingController &controller = startDesktop();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.ftpServer().isRunning(), 10000);
+        QCOMPARE(controller.ftpServer().port(), std::optional(2121));
+
+        QProcess holder;
+        holder.start(qEnvironmentVariable("KESTRELINK_SANDBOX"),
+                     onHost(kGuesserHost,
+                            {u"bash"_s, u"-c"_s,
+                             u"ulimit -n 8192; n=0; for i in $(seq %1); do exec {fd}<>/dev/tcp/%2/2121 && "
+                             u"n=$((n+1)); done; echo held $n; sleep 120"_s.arg(kHeldFtpConnections)
+                                 .arg(kDesktopIp)}));
+        QVERIFY(holder.waitForStarted(5000));
+        QByteArray said;
+        // Served on this event loop meanwhile; connections past the caps are turned away at once.
+        QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") ||
+                                     holder.state() == QProcess::NotRunning,
+                                 60000);
+        QVERIFY2(said.contains("held " + QByteArray::number(kHeldFtpConnections)), said.constData());
+
+        const auto [paired, pairMs] =
+            phone(at(controller, {u"pair"_s, u"--code"_s, controller.session()->code()}));
+        QCOMPARE(paired.last()["status"].get<int>(), 200);
+        QVERIFY(controller.connectedDevice());
+
+        QTemporaryDir outbox;
+        const QString source = outbox.filePath(u"scan 07.pdf"_s);
+        QByteArray bytes(3 * 1024 * 1024 + 11, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+        }
+        writeAll(source, bytes);
+        const auto [sent, sendMs] = phone(at(controller, {u"send"_s, source}));
+        QCOMPARE(sent.exitCode, 0);
+        QCOMPARE(sent.last()["status"].get<int>(), 200);
+        const QString saved = jtext(sent.last()["body"]["savedPath"]);
+        QCOMPARE(sha256Of(saved), sha256Of(source));
+        qInfo("with %d FTP connections held by another host: paired in %lld ms, sent 3 MiB in %lld ms",
+              kHeldFtpConnections, static_cast<long long>(pairMs), static_cast<long long>(sendMs));
+        holder.kill();
+        holder.waitForFinished(3000);
     }
 };
 
