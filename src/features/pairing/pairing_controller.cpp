@@ -392,9 +392,11 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
                       {"protocolVersion", 1}}};
 }
 
-QCoro::Task<bool> PairingController::_awaitPairingTurn(QString clientIp)
+QCoro::Task<bool> PairingController::_awaitPairingTurn(QString clientIp,
+                                                       PairingAttemptThrottle::Secret secret)
 {
-    const PairingAttemptThrottle::Admission admission = _pairingAttempts.admit(clientIp, _clock->now());
+    const PairingAttemptThrottle::Admission admission =
+        _pairingAttempts.admit(clientIp, _clock->now(), secret);
     if (!admission.check) {
         qCDebug(lcPairing).noquote()
             << u"pairing attempt from %1 answered unchecked (%2 so far)"_s.arg(clientIp).arg(

@@ -279,7 +279,7 @@ public:
     PairingHttpResponse _completePair(const PairingClientRequest &request);
     // Holds an attempt by code or token from `clientIp` as long as the throttle says; false when it
     // is to be answered as wrong at once, unchecked.
-    QCoro::Task<bool> _awaitPairingTurn(QString clientIp);
+    QCoro::Task<bool> _awaitPairingTurn(QString clientIp, PairingAttemptThrottle::Secret secret);
     // Whether a request from `clientIp` that names the paired phone may speak for it: always from the
     // stored address; from another only when the stored address no longer answers as that phone.
     QCoro::Task<bool> _mayActAsPairedPhone(QString clientIp);

@@ -27,7 +27,9 @@ PairingHttpHandlers PairingController::routeHandlers()
         // slowed by what it tried before. Once one is paired no secret is checked: another phone is
         // told so, and the paired phone pairs again.
         if (!self->_connectedDevice) {
-            const bool turn = co_await self->_awaitPairingTurn(request.clientIp);
+            const bool turn = co_await self->_awaitPairingTurn(
+                request.clientIp,
+                request.token ? PairingAttemptThrottle::Secret::token : PairingAttemptThrottle::Secret::code);
             if (!self) {
                 co_return PairingHttpResponse::error(503, "unavailable");
             }

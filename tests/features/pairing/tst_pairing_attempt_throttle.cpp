@@ -13,12 +13,13 @@ namespace {
 
 // One attempt: when (ms from the start), from where, and what the throttle answers: the wait
 // before it is checked, or -1 for answered at once, unchecked. "paired" marks an attempt that
-// pairs once checked.
+// pairs once checked; "token" one that presents a QR token rather than a code.
 struct Step {
     qint64 atMs = 0;
     QString from;
     qint64 waitMs = 0;
     bool pairs = false;
+    bool token = false;
 };
 
 const QDateTime kStart(QDate(2025, 6, 1), QTime(12, 0));
@@ -103,6 +104,15 @@ private Q_SLOTS:
         guessers << Step{3000, hosts[0], 8000} << Step{3000, hosts[1], -1} << Step{3000, hosts[2], -1};
         guessers.append({3000, u"10.0.0.9"_s, 0});
         QTest::newRow("guessers share a bound; a new address passes") << guessers;
+        // Codes from many addresses use up both shared rates; a token from yet another address is
+        // checked at once all the same, and its own address is slowed as any other.
+        QList<Step> tokens = manyAddresses(20, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5000});
+        tokens.append({0, u"192.168.1.250"_s, -1});
+        tokens << Step{0, b, 0, false, true} << Step{0, b, 0, false, true} << Step{0, b, 0, false, true}
+               << Step{0, b, 1000, false, true} << Step{500, b, -1, false, true}
+               << Step{1000, b, 2000, true, true};
+        tokens.append({3000, b, 0, false, true});
+        QTest::newRow("a QR token draws on no shared rate") << tokens;
     }
     void admits()
     {
@@ -111,8 +121,9 @@ private Q_SLOTS:
         qint64 checked = 0;
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const Step &step = steps[i];
-            const PairingAttemptThrottle::Admission admission =
-                throttle.admit(step.from, kStart.addMSecs(step.atMs));
+            const PairingAttemptThrottle::Admission admission = throttle.admit(
+                step.from, kStart.addMSecs(step.atMs),
+                step.token ? PairingAttemptThrottle::Secret::token : PairingAttemptThrottle::Secret::code);
             const qint64 wait = admission.check ? qint64(admission.wait.count()) : -1;
             QVERIFY2(wait == step.waitMs, qPrintable(u"step %1 (%2 at %3 ms): waits %4, expected %5"_s.arg(i)
                                                          .arg(step.from)

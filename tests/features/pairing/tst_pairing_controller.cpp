@@ -247,7 +247,8 @@ private Q_SLOTS:
         RawHttpClient waiting;
         QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
         waiting.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
-        QTest::qWait(200);
+        // Admitted, to be checked after its delay.
+        QTRY_COMPARE_WITH_TIMEOUT(controller.pairingAttempts().checkedAttempts(), 4, 10000);
         // Meanwhile: the same client's right code is answered at once as wrong, unchecked...
         const RawResponse unchecked =
             postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", controller.session()->code()));
@@ -269,7 +270,7 @@ private Q_SLOTS:
         RawHttpClient next;
         QVERIFY(await(next.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
         next.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.pairingAttempts().checkedAttempts(), 5, 10000);
         QCOMPARE(
             postFrom(phone, "/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status,
             200);

@@ -53,7 +53,8 @@ void PairingAttemptThrottle::forgetOld(const QDateTime &now)
     }
 }
 
-PairingAttemptThrottle::Admission PairingAttemptThrottle::admit(const QString &address, const QDateTime &now)
+PairingAttemptThrottle::Admission PairingAttemptThrottle::admit(const QString &address, const QDateTime &now,
+                                                                Secret secret)
 {
     auto found = _addresses.find(address);
     if (found == _addresses.end()) {
@@ -72,8 +73,12 @@ PairingAttemptThrottle::Admission PairingAttemptThrottle::admit(const QString &a
     if (entry.attempts > 0) {
         checkAt = std::max(checkAt, entry.checkAt.addMSecs(delayAfter(entry.attempts).count()));
     }
-    Pool &pool = entry.attempts < _limits.freeAttempts ? _undelayed : _delayed;
-    checkAt = std::max(checkAt, pool.earliest(now));
+    Pool *pool = secret == Secret::token                 ? nullptr
+                 : entry.attempts < _limits.freeAttempts ? &_undelayed
+                                                         : &_delayed;
+    if (pool) {
+        checkAt = std::max(checkAt, pool->earliest(now));
+    }
     const std::chrono::milliseconds wait(now.msecsTo(checkAt));
     if (wait > _limits.maxWait) {
         ++_refused;
@@ -82,7 +87,9 @@ PairingAttemptThrottle::Admission PairingAttemptThrottle::admit(const QString &a
         }
         return {};
     }
-    pool.take(checkAt);
+    if (pool) {
+        pool->take(checkAt);
+    }
     ++entry.attempts;
     entry.checkAt = checkAt;
     ++_checked;

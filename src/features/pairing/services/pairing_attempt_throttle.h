@@ -17,7 +17,9 @@ namespace kestrelink {
 // at once as wrong, unchecked. Over all addresses together, attempts are checked at a bounded rate,
 // from two pools: an address's first, undelayed attempts, and its later, delayed ones. A guesser
 // soon draws on the second pool only, so the right secret from an address that has not been
-// guessing is checked at once; only many new addresses within a minute can make it wait.
+// guessing is checked at once; only many new addresses within a minute can make it wait. A QR token
+// (far too long to guess) is slowed for its own address alone and draws on neither shared rate, so
+// that addresses guessing codes can never keep the QR code from working.
 //
 // It also decides when wrong codes renew the session: after several, but never before the code has
 // been shown for a minute, so that a person can read it and type it.
@@ -61,9 +63,12 @@ public:
 
     const Limits &limits() const { return _limits; }
 
+    // What an attempt presents.
+    enum class Secret { code, token };
+
     // An attempt from `address` arrives at `now`. An attempt admitted counts against its address as
     // one that did not pair until `paired` says otherwise.
-    Admission admit(const QString &address, const QDateTime &now);
+    Admission admit(const QString &address, const QDateTime &now, Secret secret = Secret::code);
     // The attempt from `address` paired: the address starts afresh.
     void paired(const QString &address);
 
