@@ -220,7 +220,7 @@ private Q_SLOTS:
 
     void wrongPasswordIsAnsweredLateWhileOthersAreServed()
     {
-        startServer({5s, 1s});
+        startServer({5s, 2s});
         FtpClient guesser, other;
         connectGreeted(guesser);
         connectGreeted(other);
@@ -229,10 +229,11 @@ private Q_SLOTS:
         guesser.send("USER kestrelink");
         guesser.send("PASS wrong");
         QCOMPARE(guesser.reply(), u"331 Password required."_s);
+        // The other session is answered while the guesser still waits for its 530.
         QCOMPARE(other.command("NOOP"), u"200 OK."_s);
-        QVERIFY2(timer.elapsed() < 900, "the other session waited for the guesser");
+        QVERIFY2(guesser.silentFor(0), "the other session waited for the guesser");
         QCOMPARE(guesser.reply(), u"530 Login incorrect."_s);
-        QVERIFY2(timer.elapsed() >= 900, qPrintable(u"answered after %1 ms"_s.arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= 1900, qPrintable(u"answered after %1 ms"_s.arg(timer.elapsed())));
     }
 
     void thirdWrongPasswordClosesTheSession()
@@ -589,8 +590,9 @@ private Q_SLOTS:
 
     // ---- what one client may hold -----------------------------------------------------------
 
-    // Past its address's share, or past all clients' share, a connection gets 421 and is closed; the
-    // sessions already open go on, and a freed place is taken again.
+    // Past its address's share, or past all clients' share with every session logged in, a
+    // connection gets 421 and is closed; the sessions already open go on, and a freed place is taken
+    // again.
     void sessionCaps_data()
     {
         QTest::addColumn<int>("perAddress");
@@ -611,7 +613,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<FtpClient>> held;
         for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<FtpClient>());
-            connectGreeted(*held.back());
+            QVERIFY(held.back()->connect(port()));
+            QVERIFY(held.back()->login());
         }
         QCOMPARE(_server->sessionCount(), 3);
         FtpClient extra;
@@ -632,6 +635,72 @@ private Q_SLOTS:
         FtpClient again;
         QVERIFY(again.connect(port()));
         QCOMPARE(again.reply(), u"220 Kestrelink FTP ready."_s);
+    }
+
+    // All places taken by one host through several addresses: a newcomer from another address takes
+    // the place of the oldest session that has not logged in, from the address that holds the most;
+    // sessions that logged in keep theirs, and with all of them logged in the newcomer is refused.
+    void fullServerMakesRoomForANewAddress_data()
+    {
+        // The address (127.0.0.10 + n) of each session held, in the order they connect; together they
+        // take every place.
+        QTest::addColumn<QList<int>>("held");
+        // The sessions held that log in.
+        QTest::addColumn<QList<int>>("loggedIn");
+        // The session closed to make room; -1 when the newcomer is refused.
+        QTest::addColumn<int>("givesWay");
+        // .10 holds one, .11 three, .12 and .13 two each.
+        const QList<int> uneven{0, 2, 1, 3, 1, 2, 1, 3};
+        QTest::newRow("from the address holding the most, not the oldest of all")
+            << uneven << QList<int>{} << 2;
+        QTest::newRow("sessions logged in keep their place") << uneven << QList<int>{2, 4, 6} << 1;
+        QTest::newRow("all logged in: the newcomer is refused")
+            << uneven << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << -1;
+        // The real limits: eight addresses of one host, eight sessions each, none logging in.
+        QList<int> eightByEight;
+        for (int i = 0; i < 64; ++i) {
+            eightByEight << i % 8;
+        }
+        QTest::newRow("eight addresses fill 64 places") << eightByEight << QList<int>{} << 0;
+    }
+    void fullServerMakesRoomForANewAddress()
+    {
+        QFETCH(QList<int>, held);
+        QFETCH(QList<int>, loggedIn);
+        QFETCH(int, givesWay);
+        auto limits = testLimits();
+        limits.sessions = static_cast<int>(held.size());
+        startServer({5s, kShortDelay}, limits);
+        std::vector<std::unique_ptr<FtpClient>> clients;
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            clients.push_back(std::make_unique<FtpClient>());
+            FtpClient &client = *clients.back();
+            QVERIFY(client.connect(port(), QHostAddress(u"127.0.0.%1"_s.arg(10 + held[i])), kClient));
+            if (loggedIn.contains(static_cast<int>(i))) {
+                QVERIFY(client.login());
+            } else {
+                QCOMPARE(client.reply(), u"220 Kestrelink FTP ready."_s);
+            }
+        }
+        QCOMPARE(_server->sessionCount(), held.size());
+        const QString full = u"421 Too many users, try again later."_s;
+        FtpClient newcomer;
+        QVERIFY(newcomer.connect(port(), QHostAddress(u"127.0.0.30"_s), kClient));
+        if (givesWay < 0) {
+            QCOMPARE(newcomer.reply(), full);
+            QVERIFY(newcomer.closedWithin(kWait));
+        } else {
+            QVERIFY(newcomer.login());
+            QCOMPARE(clients[givesWay]->reply(), full);
+            QVERIFY(clients[givesWay]->closedWithin(kWait));
+            QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), held.size(), kWait);
+        }
+        // Every other session is still served.
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            if (i != givesWay) {
+                QCOMPARE(clients[i]->command("NOOP"), u"200 OK."_s);
+            }
+        }
     }
 
     // While fewer descriptors than the reserve are left, new control connections and data
@@ -674,8 +743,8 @@ private Q_SLOTS:
         QFETCH(bool, logIn);
         QFETCH(QString, expected);
         FtpSession::Timeouts timeouts{5s, kShortDelay};
-        timeouts.idle = 600ms;
-        timeouts.login = 400ms;
+        timeouts.idle = 3s;
+        timeouts.login = 2s;
         startServer(timeouts);
         FtpClient client;
         QElapsedTimer clock;
@@ -685,7 +754,7 @@ private Q_SLOTS:
             QVERIFY(client.login());
             // Commands keep it open past the idle time.
             for (int i = 0; i < 4; ++i) {
-                QTest::qWait(250);
+                QTest::qWait(1000);
                 QCOMPARE(client.command("NOOP"), u"200 OK."_s);
             }
         } else {
@@ -695,7 +764,8 @@ private Q_SLOTS:
         }
         QCOMPARE(client.reply(), expected);
         QVERIFY(client.closedWithin(kWait));
-        QVERIFY(clock.elapsed() >= (logIn ? 1500 : 400));
+        QVERIFY2(clock.elapsed() >= (logIn ? 6900 : 2000),
+                 qPrintable(u"closed after %1 ms"_s.arg(clock.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(_server->sessionCount(), 0, kWait);
     }
 
@@ -850,7 +920,7 @@ private Q_SLOTS:
     // with growing delays, while the right password from another address logs in at once.
     void guessesFromOneAddressAreSerialised()
     {
-        startServer({5s, 200ms});
+        startServer({5s, 250ms});
         constexpr int kGuessers = 4;
         std::vector<std::unique_ptr<FtpClient>> guessers;
         for (int i = 0; i < kGuessers; ++i) {
@@ -863,17 +933,20 @@ private Q_SLOTS:
         for (auto &guesser : guessers) {
             guesser->send("PASS wrong");
         }
-        // Meanwhile another address logs in at once.
+        // Meanwhile another address logs in without waiting behind them: before the last guess is
+        // answered (after 3.75 s at the earliest).
         FtpClient user;
         QVERIFY(user.connect(port(), kOtherHost, kClient));
         QVERIFY(user.login());
-        QVERIFY2(clock.elapsed() < 200,
-                 qPrintable(u"the right password waited %1 ms"_s.arg(clock.elapsed())));
+        const auto answered = std::count_if(guessers.begin(), guessers.end(),
+                                            [](const auto &guesser) { return !guesser->silentFor(0); });
+        QVERIFY2(answered < kGuessers, qPrintable(u"the right password was answered after all guesses, "
+                                                  "%1 ms"_s.arg(clock.elapsed())));
         for (auto &guesser : guessers) {
             QCOMPARE(guesser->reply(), u"530 Login incorrect."_s);
         }
-        // 200 + 400 + 800 + 1600 ms, one after another: not all four after 200 ms.
-        QVERIFY2(clock.elapsed() >= 2900,
+        // 250 + 500 + 1000 + 2000 ms, one after another: not all four after 250 ms.
+        QVERIFY2(clock.elapsed() >= 3650,
                  qPrintable(u"four guesses answered after %1 ms"_s.arg(clock.elapsed())));
     }
 

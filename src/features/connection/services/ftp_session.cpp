@@ -230,6 +230,19 @@ void FtpSession::close()
     }
 }
 
+void FtpSession::closeNow(const QString &reply)
+{
+    if (_closed) {
+        return;
+    }
+    _write(reply);
+    _markClosed();
+    // A short reply goes out at once into the send buffer, then the descriptor goes. The session's
+    // coroutine wakes on the change and ends.
+    _control->flush();
+    _control->abort();
+}
+
 void FtpSession::_markClosed()
 {
     _closed = true;

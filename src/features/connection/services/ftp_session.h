@@ -71,9 +71,15 @@ public:
     // Ends the session: drops any data connection and listener and closes the control connection once
     // the replies already written have gone out. Idempotent.
     void close();
+    // Ends the session at once with this last reply, its descriptor freed before returning: for a
+    // server that needs the session's place for another client. Idempotent.
+    void closeNow(const QString &reply);
 
     // The client's address, as the control connection saw it when accepted.
     const QString &peerAddress() const { return _peerAddress; }
+    bool isLoggedIn() const { return _loggedIn; }
+    // True once the session is ending, though it may still be sending its last replies.
+    bool isClosing() const { return _closed; }
 
 private:
     enum class DataAction { list, nameList, retrieve, store };

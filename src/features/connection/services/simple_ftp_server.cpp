@@ -6,6 +6,7 @@
 #include "core/utils/logging.h"
 
 #include <QDir>
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void SimpleFtpServer::_acceptPending()
         accepted->setParent(nullptr);
         std::unique_ptr<QTcpSocket> socket(accepted);
         const QString address = clientAddress(socket->peerAddress());
-        if (const auto refusal = _refusal(address)) {
+        if (const auto refusal = _admit(address)) {
             qCDebug(lcFtp).noquote() << u"ftp connection from %1 refused: %2"_s.arg(address, *refusal);
             // Written at once into an empty send buffer; then the descriptor goes.
             socket->write((*refusal + u"\r\n"_s).toUtf8());
@@ -141,21 +142,55 @@ void SimpleFtpServer::_acceptPending()
     }
 }
 
-std::optional<QString> SimpleFtpServer::_refusal(const QString &address) const
+std::optional<QString> SimpleFtpServer::_admit(const QString &address)
 {
+    // Sessions on their way out still hold a descriptor, and count against their address.
     const auto fromAddress =
         std::count_if(_sessions.begin(), _sessions.end(),
                       [&](const FtpSession *session) { return session->peerAddress() == address; });
     if (fromAddress >= _limits.sessionsPerAddress) {
         return u"421 Too many connections from your address."_s;
     }
-    if (static_cast<int>(_sessions.size()) >= _limits.sessions) {
-        return u"421 Too many users, try again later."_s;
-    }
     if (_limits.descriptorReserve > 0 && DescriptorBudget::withinReserve(_limits.descriptorReserve)) {
         return u"421 Too many open connections, try again later."_s;
     }
+    const auto open = std::count_if(_sessions.begin(), _sessions.end(),
+                                    [](const FtpSession *session) { return !session->isClosing(); });
+    if (open >= _limits.sessions) {
+        FtpSession *leaving = _giveWayTo(address);
+        if (!leaving) {
+            return u"421 Too many users, try again later."_s;
+        }
+        qCDebug(lcFtp).noquote() << u"ftp session from %1 closed to make room for %2"_s.arg(
+            leaving->peerAddress(), address);
+        leaving->closeNow(u"421 Too many users, try again later."_s);
+    }
     return std::nullopt;
+}
+
+FtpSession *SimpleFtpServer::_giveWayTo(const QString &address) const
+{
+    QHash<QString, int> held;
+    for (const FtpSession *session : _sessions) {
+        if (!session->isClosing()) {
+            ++held[session->peerAddress()];
+        }
+    }
+    const int newcomerHolds = held.value(address);
+    // The list is in the order of acceptance: the first of the largest holding is the oldest.
+    FtpSession *chosen = nullptr;
+    int chosenHolds = newcomerHolds;
+    for (FtpSession *session : _sessions) {
+        if (session->isClosing() || session->isLoggedIn()) {
+            continue;
+        }
+        const int holds = held.value(session->peerAddress());
+        if (holds > chosenHolds) {
+            chosen = session;
+            chosenHolds = holds;
+        }
+    }
+    return chosen;
 }
 
 void SimpleFtpServer::_releaseMemorySoon()

@@ -19,8 +19,11 @@ namespace kestrelink {
 
 // A minimal FTP server that exposes one folder to one user name and password. Every client is served
 // by its own FtpSession coroutine on the event loop; the server accepts, keeps the list, and turns a
-// connection away with 421 when its address or all clients together already hold their share of
-// sessions, or when the process is short of descriptors (those are kept for the HTTP API).
+// connection away with 421 when its address already holds its share of sessions, or when the process
+// is short of descriptors (those are kept for the HTTP API). When all places are taken, a newcomer
+// takes the place of the oldest session that has not logged in from an address holding more sessions
+// than its own, so that one host with many addresses cannot keep everyone else out; only when every
+// such session has logged in is the newcomer turned away.
 class SimpleFtpServer : public QObject {
     Q_OBJECT
 
@@ -59,8 +62,11 @@ public:
 
 private:
     void _acceptPending();
-    // The 421 reply that turns this connection away, or none when it may have a session.
-    std::optional<QString> _refusal(const QString &address) const;
+    // The 421 reply that turns this connection away, or none when it may have a session; makes room
+    // for it by closing another session when all places are taken and one may give way.
+    std::optional<QString> _admit(const QString &address);
+    // The session that gives way to a newcomer from `address` when all places are taken, if any.
+    FtpSession *_giveWayTo(const QString &address) const;
     QCoro::Task<> _serve(std::unique_ptr<QTcpSocket> socket);
     // After sessions end, gives the memory they freed back to the system.
     void _releaseMemorySoon();
