@@ -148,6 +148,18 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
 QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QString transferId,
                                                                           HttpRequest &request)
 {
+    // A newer data request ends a running one: only the paired phone may do that (from where it is,
+    // or from a new address once it no longer answers at the old one).
+    if (_transfers.uploadRunning(transferId)) {
+        QPointer<PairingController> self(this);
+        const bool mayAct = co_await _mayActAsPairedPhone(request.peerAddress);
+        if (!self) {
+            co_return PairingHttpResponse::error(503, "unavailable");
+        }
+        if (!mayAct) {
+            co_return PairingHttpResponse::error(409, "upload_in_progress");
+        }
+    }
     co_return co_await _transfers.upload(std::move(transferId), request);
 }
 

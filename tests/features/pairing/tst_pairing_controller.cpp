@@ -619,6 +619,35 @@ private Q_SLOTS:
         QCOMPARE(controller.connectedDevice()->name(), u"Pixel"_s);
         QVERIFY(!controller.incomingFile());
 
+        // While the phone uploads, a data request for the same transfer from elsewhere does not take
+        // over from it.
+        controller.setAutoAcceptTransfers(true);
+        const RawResponse offered =
+            post("/api/v1/transfer/offer",
+                 R"({"fileName":"b.bin","sizeBytes":1000,"fromName":"Pixel","fromDeviceId":"p1"})");
+        QCOMPARE(offered.status, 200);
+        const QByteArray data =
+            "/api/v1/transfer/" + QByteArray::fromStdString(offered.json()["transferId"]) + "/data";
+        const QByteArray dataHead = "POST " + data +
+                                    " HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
+                                    "X-Kestrelink-Offset: 0\r\nContent-Length: 1000\r\n\r\n";
+        RawHttpClient uploading;
+        QVERIFY(await(uploading.connect(static_cast<quint16>(controller.advertisedPort()))));
+        uploading.send(dataHead + QByteArray(10, 'a'));
+        // Running: it has opened the file it writes.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller.incomingFile() && !controller.incomingFile()->partialPath().isEmpty(), 5000);
+        answer = from(data, QByteArray(1000, 'b'));
+        QCOMPARE(answer.status, 409);
+        QCOMPARE(errorOf(answer), u"upload_in_progress"_s);
+        uploading.send(QByteArray(990, 'a'));
+        const std::optional<RawResponse> uploaded = await(uploading.read());
+        QVERIFY(uploaded);
+        QCOMPARE(uploaded->status, 200);
+        QFile saved(QString::fromStdString(uploaded->json()["savedPath"]));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray(1000, 'a'));
+
         // The phone really moved: nothing answers at the old address any more.
         phone.reset();
         answer = from("/api/v1/transfer/offer", offer);

@@ -81,9 +81,10 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
     completeSummary = u"%1 (%2) from %3"_s.arg(transfer.fileName(), sizeText, transfer.fromName());
     savedLocation = savedLocationOf(transfer);
     problem = transfer.problem();
-    cancelledSummary = transfer.problem().isEmpty() ? transfer.fromName() + u" stopped sending this file."_s
-                                                    : u"The file was not saved."_s;
-    endedHeading = u"Transfer cancelled"_s;
+    cancelledSummary = transfer.problem().isEmpty()
+                           ? tr("%1 stopped sending this file.").arg(transfer.fromName())
+                           : tr("The file was not saved.");
+    endedHeading = tr("Transfer cancelled");
     failed = state == IncomingTransferPhase::cancelled && transfer.failed();
     if (failed) {
         // The phone was told that the transfer is cancelled; the user is told what happened here.

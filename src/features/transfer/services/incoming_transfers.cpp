@@ -205,6 +205,13 @@ PairingHttpResponse IncomingTransfers::cancel(const QString &transferId)
     return ok();
 }
 
+bool IncomingTransfers::uploadRunning(const QString &transferId) const
+{
+    return std::any_of(_uploads.cbegin(), _uploads.cend(), [&](const std::shared_ptr<Upload> &running) {
+        return running->transferId == transferId && !running->ended;
+    });
+}
+
 QCoro::Task<bool> IncomingTransfers::takeOver(std::shared_ptr<Upload> upload)
 {
     QPointer<IncomingTransfers> self(this);

@@ -75,6 +75,8 @@ public:
     PairingHttpResponse resume(const QString &transferId);
     PairingHttpResponse cancel(const QString &transferId);
     QCoro::Task<PairingHttpResponse> upload(QString transferId, HttpRequest &request);
+    // Whether a data request for the transfer is running (a newer one would take over from it).
+    bool uploadRunning(const QString &transferId) const;
 
     // The user's answers.
     void accept();
