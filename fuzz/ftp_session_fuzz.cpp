@@ -13,11 +13,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +33,9 @@ using kestrelink::fuzz::require;
 namespace {
 
 QString g_base;
+// Far more than a session takes to end once its client has closed (it lingers 2 s at most), and less
+// than libFuzzer's own time-out, so that a session that hangs is reported as this.
+constexpr std::chrono::milliseconds kSessionEndLimit{8000};
 
 // What lies beside the root: the base folder's own entries, and everything in the outside folder.
 QString outsideState()
@@ -106,12 +112,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     {
         FtpSession session(std::move(control), QStringLiteral("kestrelink"), QStringLiteral("fuzz-secret"),
                            g_base + QStringLiteral("/root"), timeouts);
-        [](FtpSession &s, bool &done) -> QCoro::Task<> {
+        // Waits on the event loop (not a spinning loop of turns: the session may wait for a listing
+        // built on another thread, or linger a moment for the client to close), bounded in time.
+        QEventLoop loop;
+        [](FtpSession &s, bool &done, QEventLoop &waiting) -> QCoro::Task<> {
             co_await s.run();
             done = true;
-        }(session, ended);
-        for (int turn = 0; turn < 100000 && !ended; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            waiting.quit();
+        }(session, ended, loop);
+        if (!ended) {
+            QTimer::singleShot(kSessionEndLimit, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         require(ended, "the session did not end after the client closed");
     }
