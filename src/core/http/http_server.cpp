@@ -2,32 +2,19 @@
 
 #include "core/utils/logging.h"
 
+#include "core/networking/accept_after_errors.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QVariant>
 
 namespace kestrelink {
-
-namespace {
-
-constexpr std::chrono::milliseconds kAcceptRetry{100};
-
-} // namespace
 
 HttpServer::HttpServer(HttpConnection::Handler handler, HttpTimeouts timeouts, QObject *parent)
     : QObject(parent), _handler(std::move(handler)), _timeouts(timeouts)
 {
     _server.setMaxPendingConnections(128);
     connect(&_server, &HttpListener::newConnection, this, &HttpServer::acceptPending);
-    // Out of descriptors, Qt stops accepting for good; try again shortly, when some may be free.
-    connect(&_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        qCDebug(lcHttp) << "accept failed:" << error << "; trying again shortly";
-        QTimer::singleShot(kAcceptRetry, this, [this] {
-            if (_server.isListening()) {
-                _server.resumeAccepting();
-            }
-        });
-    });
+    acceptAgainAfterErrors(_server, lcHttp());
 }
 
 HttpServer::~HttpServer()

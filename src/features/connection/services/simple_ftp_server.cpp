@@ -1,5 +1,6 @@
 #include "simple_ftp_server.h"
 
+#include "core/networking/accept_after_errors.h"
 #include "core/networking/socket_error.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
@@ -21,8 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How soon accepting is tried again after the system ran out of descriptors.
-constexpr std::chrono::milliseconds kAcceptRetry{100};
 // How long after the last session ended its freed memory is handed back.
 constexpr std::chrono::seconds kMemoryReleaseDelay{2};
 
@@ -50,12 +49,6 @@ SimpleFtpServer::SimpleFtpServer(FtpSession::Timeouts timeouts, Limits limits, s
     policy.longestDelay = std::max(_limits.longestLoginDelay, _timeouts.failedLogin);
     policy.failuresPerSecond = _limits.failedLoginsPerSecond;
     _logins = std::make_shared<FtpLoginThrottle>(policy, std::move(clock));
-    _acceptRetry.setSingleShot(true);
-    connect(&_acceptRetry, &QTimer::timeout, this, [this] {
-        if (_server) {
-            _server->resumeAccepting();
-        }
-    });
     _memoryRelease.setSingleShot(true);
     connect(&_memoryRelease, &QTimer::timeout, this, [] {
 #if defined(__GLIBC__)
@@ -96,11 +89,7 @@ QCoro::Task<> SimpleFtpServer::start(QString username, QString password, int por
         throw SocketError(server->errorString());
     }
     connect(server.get(), &QTcpServer::newConnection, this, &SimpleFtpServer::_acceptPending);
-    // Out of descriptors, Qt stops accepting for good; try again shortly, when some may be free.
-    connect(server.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        qCDebug(lcFtp) << "ftp accept failed:" << error;
-        _acceptRetry.start(kAcceptRetry);
-    });
+    acceptAgainAfterErrors(*server, lcFtp());
     _port = server->serverPort();
     _server = std::move(server);
     qCDebug(lcFtp).noquote() << u"ftp server started on 0.0.0.0:%1 root=%2"_s.arg(*_port).arg(_root);

@@ -74,8 +74,6 @@ private:
     FtpSession::Timeouts _timeouts;
     Limits _limits;
     std::shared_ptr<FtpLoginThrottle> _logins;
-    // Retries accepting after the system refused (out of descriptors): Qt stops accepting then.
-    QTimer _acceptRetry;
     QTimer _memoryRelease;
     std::unique_ptr<QTcpServer> _server;
     std::optional<int> _port;
