@@ -72,6 +72,8 @@ public:
     QString filterName() const;
     void setFilterName(const QString &name);
     QString filterLabel() const;
+    // The model's own order; Qt's sort(column, order) stays as the base class has it.
+    using KeyedListModel<ReceivedFile>::sort;
     ReceivedSort sort() const { return _sort; }
     QString sortName() const;
     // Sort icons of the two clickable headers: an upward arrow, or the neutral up-down icon.
