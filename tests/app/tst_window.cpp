@@ -543,7 +543,7 @@ private Q_SLOTS:
         ScriptedPhone phone;
         phone.discoverBody =
             R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
-        await(controller()._rememberPhoneEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        await(controller().pairedPhone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
         QTemporaryDir files;
         // Far larger than the loopback buffers hold, so that Pause lands in the middle of it.
         QByteArray big(24 * 1024 * 1024, Qt::Uninitialized);
@@ -664,7 +664,7 @@ private Q_SLOTS:
         ScriptedPhone phone;
         phone.discoverBody =
             R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
-        await(controller()._rememberPhoneEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        await(controller().pairedPhone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
         QTemporaryDir files;
         const QByteArray big(4 * 1024 * 1024, 'm');
         const QStringList paths{files.filePath(u"notes.txt"_s), files.filePath(u"movie.mp4"_s),

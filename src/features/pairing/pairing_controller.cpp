@@ -6,10 +6,8 @@
 #include "core/utils/formatters.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "features/pairing/services/phone_http.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 
 #include <exception>
@@ -24,17 +22,30 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
     : QObject(parent), _clock(environment.clock ? std::move(environment.clock) : Clock::system()),
       _secrets(SecretStore::kService, this),
       _identityStore(environment.supportDirectory, std::move(environment.hostName)),
-      _connectedDeviceStore(environment.supportDirectory),
       _settingsStore(_secrets, environment.supportDirectory), _addressResolver(environment.interfaces),
       _receivedFilesStore(receivedFilesStore), _saveFolderService(saveFolderService), _ftp(saveFolderService),
-      _nearby(*this, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
+      _phone(_clock, FileConnectedDeviceStore(environment.supportDirectory)),
+      _nearby(_phone, _clock, environment.discoveryPort, environment.interfaces, environment.scanner),
       _transfers(receivedFilesStore, saveFolderService, _clock),
-      _sendQueue(*this, _clock,
+      _sendQueue(_phone, _nearby.scanner(), _clock,
                  PhoneTransferClient(std::move(environment.phoneAddressCheck), environment.phoneTimeouts),
                  PhoneSendQueueStore(environment.supportDirectory), environment.phoneReturnWatch),
       _activity(_transfers, _sendQueue), _pairingAttempts(environment.pairingAttempts)
 {
+    _phone.setPortSource([this] { return advertisedPort(); });
+    for (const auto signal : {&PairedPhone::identityChanged, &PairedPhone::deviceChanged,
+                              &PairedPhone::statusChanged, &PairedPhone::lanIpChanged}) {
+        connect(&_phone, signal, this, &PairingController::changed);
+    }
+    // A pairing by any way ends the session whose code or token it used.
+    connect(&_phone, &PairedPhone::paired, this, &PairingController::_endSession);
     connect(&_nearby, &NearbyPairing::changed, this, &PairingController::changed);
+    connect(&_nearby, &NearbyPairing::phonesListed, &_sendQueue, &PhoneSendQueue::phonesAnnounced);
+    connect(&_nearby, &NearbyPairing::tasksFinished, this, [this] {
+        if (_tasksInFlight == 0) {
+            Q_EMIT tasksFinished();
+        }
+    });
     _transfers.setFlush(std::move(environment.receivedFileFlush));
     connect(&_transfers, &IncomingTransfers::changed, this, &PairingController::changed);
     connect(&_sendQueue, &PhoneSendQueue::changed, this, &PairingController::changed);
@@ -86,15 +97,17 @@ QCoro::Task<> PairingController::start()
         if (!self) {
             co_return;
         }
-        _identity = identity;
         co_await loadConnectionSettings();
         if (!self) {
             co_return;
         }
-        _lanIp = _addressResolver.primaryIpv4();
+        // The settings are in place before anything sees the identity: screens take their fields
+        // from the controller once the identity is known.
+        _phone.setIdentity(identity);
+        _phone.setLanIp(_addressResolver.primaryIpv4());
         qCDebug(lcPairing).noquote() << u"identity=%1 name=%2 ip=%3 port=%4"_s.arg(
-            _identity->deviceId(), _identity->deviceName(), _lanIp.value_or(u"unavailable"_s),
-            QString::number(_preferredPort));
+            _phone.identity()->deviceId(), _phone.identity()->deviceName(),
+            _phone.lanIp().value_or(u"unavailable"_s), QString::number(_preferredPort));
         co_await _applyDiscoveryVisibility();
         if (!self) {
             co_return;
@@ -118,18 +131,18 @@ QCoro::Task<> PairingController::start()
             }
         }
         _createSession();
-        co_await restorePairedPhone();
+        co_await _phone.restore();
         if (!self) {
             co_return;
         }
         _sendQueue.restoreWaiting();
-        if (portError && !_connectedDevice) {
-            _status = ConnectionStatus::error;
+        if (portError && !_phone.device()) {
+            _phone.setStatus(ConnectionStatus::error);
             _errorMessage = u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
                             u"through the firewall. (%2)"_s.arg(_preferredPort)
                                 .arg(*portError);
         } else if (portError) {
-            _status = ConnectionStatus::connected;
+            _phone.setStatus(ConnectionStatus::connected);
             _errorMessage =
                 u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
                 u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort);
@@ -143,7 +156,7 @@ QCoro::Task<> PairingController::start()
             if (!self) {
                 co_return;
             }
-        } else if (_status != ConnectionStatus::error) {
+        } else if (_phone.status() != ConnectionStatus::error) {
             _errorMessage.reset();
         }
         startTicker();
@@ -155,7 +168,7 @@ QCoro::Task<> PairingController::start()
     if (!self) {
         co_return;
     }
-    _status = ConnectionStatus::error;
+    _phone.setStatus(ConnectionStatus::error);
     _errorMessage = u"Pairing could not start. "_s + failure;
     qCWarning(lcPairing).noquote() << u"start failed: "_s + failure;
     Q_EMIT changed();
@@ -163,7 +176,7 @@ QCoro::Task<> PairingController::start()
 
 void PairingController::taskEnded()
 {
-    if (--_tasksInFlight == 0) {
+    if (--_tasksInFlight == 0 && _nearby.tasksInFlight() == 0) {
         Q_EMIT tasksFinished();
     }
 }
@@ -210,25 +223,6 @@ QCoro::Task<> PairingController::applyFtpServer()
     }
 }
 
-QCoro::Task<> PairingController::restorePairedPhone()
-{
-    QPointer<PairingController> self(this);
-    const auto stored = co_await _connectedDeviceStore.load();
-    if (!self) {
-        co_return;
-    }
-    if (!stored) {
-        if (_status != ConnectionStatus::error) {
-            _status = ConnectionStatus::waiting;
-        }
-        co_return;
-    }
-    // The read rules already normalised the stored address.
-    _connectedDevice = stored;
-    _status = ConnectionStatus::connected;
-    qCDebug(lcPairing).noquote() << u"restored paired phone="_s + stored->name();
-}
-
 void PairingController::startTicker()
 {
     if (!_ticking) {
@@ -250,7 +244,7 @@ void PairingController::scheduleTick()
 void PairingController::tick()
 {
     _nearby.clearExpiredRequest();
-    if (_status == ConnectionStatus::connected) {
+    if (_phone.status() == ConnectionStatus::connected) {
         return;
     }
     if (_session && _session->isExpired(_clock->now())) {
@@ -264,11 +258,11 @@ void PairingController::tick()
 
 void PairingController::_createSession()
 {
-    if (!_identity) {
+    if (!_phone.identity()) {
         return;
     }
-    _session =
-        _sessionFactory.create(*_identity, _lanIp.value_or(u"0.0.0.0"_s), _clock->now(), advertisedPort());
+    _session = _sessionFactory.create(*_phone.identity(), _phone.lanIp().value_or(u"0.0.0.0"_s),
+                                      _clock->now(), advertisedPort());
     _pairingAttempts.sessionRenewed();
     _codeRenewedAfterWrongAttempts = false;
     qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
@@ -285,7 +279,7 @@ void PairingController::_endSession()
 
 void PairingController::renewSessionIfGuessed()
 {
-    if (_connectedDevice || !_session || _session->isExpired(_clock->now()) ||
+    if (_phone.device() || !_session || _session->isExpired(_clock->now()) ||
         !_pairingAttempts.renewalDue(_session->createdAt(), _clock->now())) {
         return;
     }
@@ -296,15 +290,15 @@ void PairingController::renewSessionIfGuessed()
 
 void PairingController::refreshSession()
 {
-    if (!_identity) {
+    if (!_phone.identity()) {
         return;
     }
     _createSession();
-    if (_status == ConnectionStatus::error && _apiServer.isListening()) {
-        _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+    if (_phone.status() == ConnectionStatus::error && _apiServer.isListening()) {
+        _phone.setStatus(_phone.device() ? ConnectionStatus::connected : ConnectionStatus::waiting);
         _errorMessage.reset();
-    } else if (_status != ConnectionStatus::connected && _status != ConnectionStatus::error) {
-        _status = ConnectionStatus::waiting;
+    } else if (_phone.status() != ConnectionStatus::connected && _phone.status() != ConnectionStatus::error) {
+        _phone.setStatus(ConnectionStatus::waiting);
     }
     Q_EMIT changed();
 }
@@ -339,14 +333,14 @@ QString PairingController::qrPayload() const
 Json PairingController::discoverBody() const
 {
     return Json{{"success", true},
-                {"desktopDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
-                {"desktopName", toStd(_identity ? _identity->deviceName() : QString())},
+                {"desktopDeviceId", toStd(_phone.identity() ? _phone.identity()->deviceId() : QString())},
+                {"desktopName", toStd(_phone.identity() ? _phone.identity()->deviceName() : QString())},
                 {"protocolVersion", 1},
                 {"port", advertisedPort()},
-                {"ip", toStd(_lanIp.value_or(QString()))},
-                {"platform", toStd(_identity ? _identity->platform() : u"desktop"_s)},
+                {"ip", toStd(_phone.lanIp().value_or(QString()))},
+                {"platform", toStd(_phone.identity() ? _phone.identity()->platform() : u"desktop"_s)},
                 {"role", "desktop"},
-                {"pairedPhoneId", toStd(_connectedDevice ? _connectedDevice->deviceId() : QString())}};
+                {"pairedPhoneId", toStd(_phone.device() ? _phone.device()->deviceId() : QString())}};
 }
 
 PairingHttpResponse PairingController::_failureResponse(PairingFailureCode code)
@@ -356,15 +350,15 @@ PairingHttpResponse PairingController::_failureResponse(PairingFailureCode code)
 
 PairingHttpResponse PairingController::_completePair(const PairingClientRequest &request)
 {
-    _status = ConnectionStatus::pairing;
+    _phone.setStatus(ConnectionStatus::pairing);
     Q_EMIT changed();
     const QDateTime now = _clock->now();
-    const PairingResult result = _validator.validate(_connectedDevice, now, request, _session);
+    const PairingResult result = _validator.validate(_phone.device(), now, request, _session);
     if (const auto *failure = std::get_if<PairingFailureCode>(&result)) {
         qCDebug(lcPairing).noquote() << u"pairing rejected: "_s +
                                             QString::fromLatin1(pairingFailureWireCode(*failure));
-        _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
-        if (*failure == PairingFailureCode::invalidOrExpiredCode && !_connectedDevice && _session &&
+        _phone.setStatus(_phone.device() ? ConnectionStatus::connected : ConnectionStatus::waiting);
+        if (*failure == PairingFailureCode::invalidOrExpiredCode && !_phone.device() && _session &&
             !_session->isExpired(now)) {
             _pairingAttempts.wrongCode();
             renewSessionIfGuessed();
@@ -374,22 +368,14 @@ PairingHttpResponse PairingController::_completePair(const PairingClientRequest 
     }
     const ConnectedDevice device = std::get<ConnectedDevice>(result);
     _pairingAttempts.paired(request.clientIp);
-    _connectedDevice = device;
-    _status = ConnectionStatus::connected;
-    _endSession();
-    [](FileConnectedDeviceStore store, ConnectedDevice saved) -> QCoro::Task<> {
-        try {
-            co_await store.save(saved);
-        } catch (const IoError &error) {
-            qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-        }
-    }(_connectedDeviceStore, device);
+    _phone.recordLater(device);
     qCDebug(lcPairing).noquote() << u"paired with "_s + device.name();
     Q_EMIT changed();
-    return {200, Json{{"success", true},
-                      {"desktopDeviceId", toStd(_identity ? _identity->deviceId() : QString())},
-                      {"desktopName", toStd(_identity ? _identity->deviceName() : QString())},
-                      {"protocolVersion", 1}}};
+    return {200,
+            Json{{"success", true},
+                 {"desktopDeviceId", toStd(_phone.identity() ? _phone.identity()->deviceId() : QString())},
+                 {"desktopName", toStd(_phone.identity() ? _phone.identity()->deviceName() : QString())},
+                 {"protocolVersion", 1}}};
 }
 
 QCoro::Task<bool> PairingController::_awaitPairingTurn(QString clientIp,
@@ -415,48 +401,24 @@ QCoro::Task<bool> PairingController::_awaitPairingTurn(QString clientIp,
     co_return true;
 }
 
-QCoro::Task<bool> PairingController::_mayActAsPairedPhone(QString clientIp)
-{
-    if (!_connectedDevice) {
-        co_return true;
-    }
-    const QString stored = LanAddressResolver::normalizeIpv4(_connectedDevice->ipAddress());
-    if (stored.isEmpty() || LanAddressResolver::normalizeIpv4(clientIp) == stored) {
-        co_return true;
-    }
-    // The phone has no secret after pairing and its id is no secret either (this computer announces
-    // it), so a request from elsewhere is checked against the phone where it was.
-    const QString pairedId = _connectedDevice->deviceId();
-    const DiscoveryScanner scanner = _nearby.scanner();
-    const std::optional<NearbyDevice> there = co_await scanner.probePhone(
-        stored, static_cast<quint16>(_connectedDevice->port()), kPairedPhoneCheckTimeout);
-    const bool stillThere = there && there->deviceId() == pairedId;
-    if (stillThere) {
-        qCDebug(lcPairing).noquote()
-            << u"a request naming the paired phone from %1 refused: it still answers at %2"_s.arg(clientIp,
-                                                                                                  stored);
-    }
-    co_return !stillThere;
-}
-
 QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body, QString clientIp)
 {
     QPointer<PairingController> self(this);
     const QString deviceId = jsonfile::optionalText(body, "deviceId").value_or(QString()).trimmed();
-    if (!_connectedDevice) {
+    if (!_phone.device()) {
         co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "already_disconnected"}}};
     }
-    if (deviceId != _connectedDevice->deviceId()) {
+    if (deviceId != _phone.device()->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
-    const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+    const bool mayAct = co_await _phone.mayActFrom(clientIp, _nearby.scanner());
     if (!self) {
         co_return PairingHttpResponse::error(503, "unavailable");
     }
-    if (!mayAct || !_connectedDevice || deviceId != _connectedDevice->deviceId()) {
+    if (!mayAct || !_phone.device() || deviceId != _phone.device()->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
-    qCDebug(lcPairing).noquote() << u"peer requested unpair from "_s + _connectedDevice->name();
+    qCDebug(lcPairing).noquote() << u"peer requested unpair from "_s + _phone.device()->name();
     co_await _clearLocalConnection();
     co_return PairingHttpResponse{200, Json{{"success", true}, {"status", "disconnected"}}};
 }
@@ -464,23 +426,9 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleUnpair(Json body, QSt
 QCoro::Task<> PairingController::_clearLocalConnection()
 {
     QPointer<PairingController> self(this);
-    // A send run to this phone ends here; the phone hears the cancel while its address is known.
-    if (_sendQueue.isSending()) {
-        _sendQueue.cancelPhoneSend();
-    }
-    _sendQueue.stopWaiting();
-    _connectedDevice.reset();
-    _nearby.forgetIncomingRequest();
-    try {
-        co_await _connectedDeviceStore.clear();
-    } catch (const IoError &error) {
-        qCWarning(lcPairing) << "paired phone file not removed:" << error.message();
-    }
+    co_await _phone.forget();
     if (!self) {
         co_return;
-    }
-    if (_status != ConnectionStatus::error) {
-        _status = ConnectionStatus::waiting;
     }
     _createSession();
     Q_EMIT changed();
@@ -490,9 +438,9 @@ QCoro::Task<> PairingController::disconnect(bool notifyPeer)
 {
     QPointer<PairingController> self(this);
     qCDebug(lcPairing).noquote() << u"disconnect "_s +
-                                        (_connectedDevice ? _connectedDevice->name() : u"phone"_s);
-    if (notifyPeer && _connectedDevice && _identity) {
-        const QString ip = _connectedDevice->ipAddress().trimmed();
+                                        (_phone.device() ? _phone.device()->name() : u"phone"_s);
+    if (notifyPeer && _phone.device() && _phone.identity()) {
+        const QString ip = _phone.device()->ipAddress().trimmed();
         if (!ip.isEmpty() && ip != u"0.0.0.0"_s) {
             QUrl uri;
             uri.setScheme(u"http"_s);
@@ -500,9 +448,9 @@ QCoro::Task<> PairingController::disconnect(bool notifyPeer)
             uri.setPort(kPhonePort);
             uri.setPath(u"/api/v1/unpair"_s);
             // Built outside the co_await: GCC 12 cannot keep a braced list with string literals in a frame.
-            Json notice{{"deviceId", toStd(_identity->deviceId())}};
+            Json notice{{"deviceId", toStd(_phone.identity()->deviceId())}};
             try {
-                co_await _httpJson(std::move(notice), uri, kUnpairNoticeTimeout);
+                co_await phonehttp::postJson(std::move(notice), uri, kUnpairNoticeTimeout);
             } catch (const std::exception &error) {
                 qCDebug(lcPairing).noquote()
                     << u"peer unpair notify failed: "_s + QString::fromUtf8(error.what());
@@ -513,89 +461,6 @@ QCoro::Task<> PairingController::disconnect(bool notifyPeer)
         }
     }
     co_await _clearLocalConnection();
-}
-
-QCoro::Task<ConnectedDevice> PairingController::_rememberPhoneEndpoint(QString ip, int port,
-                                                                       std::optional<QString> deviceId,
-                                                                       std::optional<QString> name,
-                                                                       std::optional<QString> platform)
-{
-    QPointer<PairingController> self(this);
-    const auto &paired = _connectedDevice;
-    const auto pick = [](const std::optional<QString> &given, const QString &fallback) {
-        return given && !given->isEmpty() ? *given : fallback;
-    };
-    QString address = LanAddressResolver::normalizeIpv4(ip);
-    if (address.isEmpty()) {
-        address = paired ? paired->ipAddress() : QString();
-    }
-    const ConnectedDevice device(pick(deviceId, paired ? paired->deviceId() : QString()),
-                                 pick(name, paired ? paired->name() : u"Phone"_s),
-                                 pick(platform, paired ? paired->platform() : u"android"_s), address,
-                                 port > 0 ? port : ConnectedDevice::kDefaultPort,
-                                 paired ? paired->connectedAt() : _clock->now());
-    _connectedDevice = device;
-    if (!device.deviceId().isEmpty()) {
-        _status = ConnectionStatus::connected;
-        co_await _connectedDeviceStore.save(device);
-        if (!self) {
-            co_return device;
-        }
-    }
-    Q_EMIT changed();
-    // Files waiting for this phone go now.
-    _sendQueue.phoneHeard();
-    co_return device;
-}
-
-int PairingController::_portFromBody(const Json &body, int fallback)
-{
-    const auto orFallback = [fallback] {
-        return fallback > 0 ? fallback : ConnectedDevice::kDefaultPort;
-    };
-    const auto it = body.find("port");
-    if (it == body.end()) {
-        return orFallback();
-    }
-    const auto port = jsonfile::integerOrDigits(*it);
-    return port && *port >= kMinPort && *port <= kMaxPort ? static_cast<int>(*port) : orFallback();
-}
-
-QCoro::Task<Json> PairingController::_httpJson(Json body, QUrl uri, std::chrono::milliseconds limit)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(uri);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    // Each request to the phone has a connection of its own.
-    request.setRawHeader("Connection", "close");
-    request.setTransferTimeout(static_cast<int>(limit.count()));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
-    bool tooLong = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&tooLong, answer = reply.get()](qint64 received, qint64) {
-                         if (received > kMaxPhoneAnswer && !tooLong) {
-                             tooLong = true;
-                             answer->abort();
-                         }
-                     });
-    co_await qCoro(reply.get()).waitForFinished(limit);
-    if (tooLong) {
-        throw SocketError(u"answer too long"_s);
-    }
-    if (!reply->isFinished()) {
-        reply->abort();
-        throw SocketError(u"timed out"_s);
-    }
-    if (reply->error() != QNetworkReply::NoError &&
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-        throw SocketError(reply->errorString());
-    }
-    const QByteArray bytes = reply->readAll();
-    Json value = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object()) {
-        co_return Json{{"success", false}, {"error", "invalid_json"}};
-    }
-    co_return value;
 }
 
 } // namespace kestrelink

@@ -16,9 +16,9 @@
 #include "features/pairing/models/pairing_failure_code.h"
 #include "features/pairing/models/pairing_session.h"
 #include "features/pairing/models/pending_pair_request.h"
-#include "features/pairing/services/connected_device_store.h"
 #include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/nearby_pairing.h"
+#include "features/pairing/services/paired_phone.h"
 #include "features/pairing/services/pairing_attempt_throttle.h"
 #include "features/pairing/services/pairing_http_server.h"
 #include "features/pairing/services/pairing_request_validator.h"
@@ -44,9 +44,9 @@ namespace kestrelink {
 
 // The hub of the desktop: this computer's identity, the paired phone, the connection state and the
 // connection settings. Screens read it and call its operations, and every route of the local API
-// comes to it. It keeps identity, settings, sessions and pairing itself, and hands nearby pairing
-// (`NearbyPairing`), the incoming transfer (`IncomingTransfers`) and the files sent to the phone
-// (`PhoneSendQueue`) to classes of their own.
+// comes to it. It keeps settings, sessions and code pairing itself; the paired phone and this
+// computer's identity live in `PairedPhone`, which it hands to nearby pairing (`NearbyPairing`) and
+// the files sent to the phone (`PhoneSendQueue`); the incoming transfer is `IncomingTransfers`.
 class PairingController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -103,16 +103,9 @@ public:
 
     static constexpr int kMinPort = 1;
     static constexpr int kMaxPort = 65535;
-    // How long the paired phone may take to answer at its stored address before a request naming it
-    // from elsewhere is taken: longer than a scan's probe, for a phone waking from power saving.
-    static constexpr std::chrono::milliseconds kPairedPhoneCheckTimeout{1500};
     // The phone's API port when the desktop tells it about an unpairing.
     static constexpr int kPhonePort = ConnectedDevice::kDefaultPort;
     static constexpr std::chrono::seconds kUnpairNoticeTimeout{2};
-    static constexpr std::chrono::seconds kHttpConnectTimeout{4};
-    static constexpr std::chrono::seconds kHttpResponseTimeout{6};
-    // The phone's answers are small JSON objects; a longer one is cut off and counts as a failure.
-    static constexpr qint64 kMaxPhoneAnswer = 64 * 1024;
 
     static constexpr std::chrono::seconds kTickInterval{1};
 
@@ -132,7 +125,7 @@ public:
     // at their next step.
     void dispose();
     // Scans, invites and settings writes still running; `tasksFinished` fires when the last ends.
-    int tasksInFlight() const { return _tasksInFlight; }
+    int tasksInFlight() const { return _tasksInFlight + _nearby.tasksInFlight(); }
 
     // Connection settings from the Connection screen; none on success, else a message for the user.
     QCoro::Task<std::optional<QString>> applyConnectionSettings(QString deviceName, bool discoveryVisible,
@@ -209,6 +202,7 @@ public:
     Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &urls);
 
     // The queue of files for the phone, and the run that sends them.
+    PhoneSendQueue &sendQueue() { return _sendQueue; }
     const QList<PhoneOutgoingFile> &phoneSendFiles() const { return _sendQueue.files(); }
     bool isPhoneSending() const { return _sendQueue.isSending(); }
     const std::optional<QString> &phoneSendError() const { return _sendQueue.error(); }
@@ -222,33 +216,11 @@ public:
     QCoro::Task<> resumePhoneSend() { return _sendQueue.resumePhoneSend(); }
     Q_INVOKABLE void cancelPhoneSend() { _sendQueue.cancelPhoneSend(); }
     bool isWaitingForPhone() const { return _sendQueue.isWaitingForPhone(); }
-    const std::optional<QDateTime> &_nextPhoneCheckAt() const { return _sendQueue.nextCheckAt(); }
     Q_INVOKABLE void stopWaitingForPhone() { _sendQueue.stopWaiting(); }
     // The notification's text when a batch that waited for the phone ends.
     void setOnPhoneBatchEnded(std::function<void(const QString &text)> action)
     {
         _sendQueue.setOnBatchEnded(std::move(action));
-    }
-    void _setPhoneFile(qsizetype index, const PhoneOutgoingFile &file)
-    {
-        _sendQueue._setPhoneFile(index, file);
-    }
-    QCoro::Task<std::optional<ConnectedDevice>> _ensureReachablePhone()
-    {
-        return _sendQueue._ensureReachablePhone();
-    }
-    QCoro::Task<std::optional<NearbyDevice>> _pickReachablePhone(QList<NearbyDevice> devices,
-                                                                 QString pairedDeviceId)
-    {
-        return _sendQueue._pickReachablePhone(std::move(devices), std::move(pairedDeviceId));
-    }
-    QCoro::Task<bool> _phoneHttpReachable(QString ip, int port, QString pairedDeviceId)
-    {
-        return _sendQueue._phoneHttpReachable(std::move(ip), port, std::move(pairedDeviceId));
-    }
-    static QString _phoneSendFailureMessage(const QString &name, const QString &error)
-    {
-        return PhoneSendQueue::_phoneSendFailureMessage(name, error);
     }
 
     // The port the HTTP API really listens on, else the preferred one.
@@ -256,11 +228,13 @@ public:
     bool isServerListening() const { return _apiServer.isListening(); }
     const SimpleFtpServer &ftpServer() const { return _ftp.server(); }
 
-    const std::optional<DesktopIdentity> &identity() const { return _identity; }
-    const std::optional<ConnectedDevice> &connectedDevice() const { return _connectedDevice; }
-    ConnectionStatus status() const { return _status; }
+    // The paired phone, this computer's identity and the connection's state, with a signal for each.
+    PairedPhone &pairedPhone() { return _phone; }
+    const std::optional<DesktopIdentity> &identity() const { return _phone.identity(); }
+    const std::optional<ConnectedDevice> &connectedDevice() const { return _phone.device(); }
+    ConnectionStatus status() const { return _phone.status(); }
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
-    const std::optional<QString> &lanIp() const { return _lanIp; }
+    const std::optional<QString> &lanIp() const { return _phone.lanIp(); }
     bool isStarted() const { return _started; }
     bool isTicking() const { return _ticking; }
     ConnectionSettings connectionSettings() const;
@@ -280,9 +254,6 @@ public:
     // Holds an attempt by code or token from `clientIp` as long as the throttle says; false when it
     // is to be answered as wrong at once, unchecked.
     QCoro::Task<bool> _awaitPairingTurn(QString clientIp, PairingAttemptThrottle::Secret secret);
-    // Whether a request from `clientIp` that names the paired phone may speak for it: always from the
-    // stored address; from another only when the stored address no longer answers as that phone.
-    QCoro::Task<bool> _mayActAsPairedPhone(QString clientIp);
     static PairingHttpResponse _failureResponse(PairingFailureCode code);
     QCoro::Task<PairingHttpResponse> _handleUnpair(Json body, QString clientIp = {});
     PairingHttpResponse _handleTransferStatus(const QString &transferId) const
@@ -317,18 +288,6 @@ public:
     }
     PairingHttpResponse _handleInviteReject(const Json &body) { return _nearby.inviteRejected(body); }
     QCoro::Task<> _clearLocalConnection();
-    QCoro::Task<ConnectedDevice> _rememberPhoneEndpoint(QString ip, int port,
-                                                        std::optional<QString> deviceId = {},
-                                                        std::optional<QString> name = {},
-                                                        std::optional<QString> platform = {});
-    // The phones a scan of the LAN listed: a batch waiting for the paired phone goes on when it is
-    // among them and answers there as itself.
-    void _phonesAnnounced(const QList<NearbyDevice> &phones) { _sendQueue.phonesAnnounced(phones); }
-    static int _portFromBody(const Json &body, int fallback);
-    // Posts a JSON object and answers the JSON object that comes back; throws on failure or time-out.
-    static QCoro::Task<Json> _httpJson(Json body, QUrl uri,
-                                       std::chrono::milliseconds limit = kHttpConnectTimeout +
-                                                                         kHttpResponseTimeout);
 
 Q_SIGNALS:
     void changed();
@@ -336,31 +295,28 @@ Q_SIGNALS:
     void transferActivityChanged();
 
 private:
-    friend class NearbyPairing;
-    friend class PhoneSendQueue;
-
-    QString statusName() const { return connectionStatusName(_status); }
+    QString statusName() const { return connectionStatusName(_phone.status()); }
     QString errorMessageText() const { return _errorMessage.value_or(QString()); }
-    QString deviceName() const { return _identity ? _identity->deviceName() : QString(); }
-    QString lanIpText() const { return _lanIp.value_or(QString()); }
-    bool hasConnectedDevice() const { return _connectedDevice.has_value(); }
+    QString deviceName() const { return identity() ? identity()->deviceName() : QString(); }
+    QString lanIpText() const { return lanIp().value_or(QString()); }
+    bool hasConnectedDevice() const { return connectedDevice().has_value(); }
     QString pairingCode() const { return _session ? _session->code() : QString(); }
     NearbyDeviceListModel *nearbyDeviceModel() { return &_nearby.devices(); }
     QString phoneSendErrorText() const { return phoneSendError().value_or(QString()); }
     QString nearbyMessageText() const { return nearbyMessage().value_or(QString()); }
     QString connectingMessageText() const { return connectingMessage().value_or(QString()); }
-    QString connectedDeviceId() const { return _connectedDevice ? _connectedDevice->deviceId() : QString(); }
+    QString connectedDeviceId() const
+    {
+        return connectedDevice() ? connectedDevice()->deviceId() : QString();
+    }
     QString countdownText() const;
     QVariant pendingPairRequestValue() const;
     QVariant incomingFileValue() const;
-    // Makes `device` the paired phone, stores it and ends the session; false when the controller went.
-    QCoro::Task<bool> recordPairedPhone(ConnectedDevice device);
     // Counts the scans, invites and writes that run; the last to end fires `tasksFinished`.
     void taskStarted() { ++_tasksInFlight; }
     void taskEnded();
 
     QCoro::Task<> loadConnectionSettings();
-    QCoro::Task<> restorePairedPhone();
     void startTicker();
     void scheduleTick();
     void tick();
@@ -379,7 +335,6 @@ private:
     std::shared_ptr<Clock> _clock;
     SecretStore _secrets;
     FileDeviceIdentityStore _identityStore;
-    FileConnectedDeviceStore _connectedDeviceStore;
     FileConnectionSettingsStore _settingsStore;
     LanAddressResolver _addressResolver;
     ReceivedFilesStore &_receivedFilesStore;
@@ -388,16 +343,13 @@ private:
     FtpServerSwitch _ftp;
     PairingSessionFactory _sessionFactory;
     PairingRequestValidator _validator;
+    PairedPhone _phone;
     NearbyPairing _nearby;
     IncomingTransfers _transfers;
     PhoneSendQueue _sendQueue;
     TransferActivityTracker _activity;
 
-    std::optional<DesktopIdentity> _identity;
-    std::optional<ConnectedDevice> _connectedDevice;
-    ConnectionStatus _status = ConnectionStatus::disconnected;
     std::optional<QString> _errorMessage;
-    std::optional<QString> _lanIp;
     bool _started = false;
     bool _disposed = false;
     int _tasksInFlight = 0;

@@ -5,6 +5,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "features/pairing/services/phone_http.h"
 
 #include <QPointer>
 
@@ -26,7 +27,7 @@ PairingHttpHandlers PairingController::routeHandlers()
         // While no phone is paired the code or token is checked, and each client's attempts are
         // slowed by what it tried before. Once one is paired no secret is checked: another phone is
         // told so, and the paired phone pairs again.
-        if (!self->_connectedDevice) {
+        if (!self->_phone.device()) {
             const bool turn = co_await self->_awaitPairingTurn(
                 request.clientIp,
                 request.token ? PairingAttemptThrottle::Secret::token : PairingAttemptThrottle::Secret::code);
@@ -40,8 +41,8 @@ PairingHttpHandlers PairingController::routeHandlers()
         }
         // Pairing again under the paired phone's id needs no code: from another address it is taken
         // only when the phone is no longer where it was.
-        if (self->_connectedDevice && self->_connectedDevice->deviceId() == request.phoneDeviceId.trimmed()) {
-            const bool mayAct = co_await self->_mayActAsPairedPhone(request.clientIp);
+        if (self->_phone.device() && self->_phone.device()->deviceId() == request.phoneDeviceId.trimmed()) {
+            const bool mayAct = co_await self->_phone.mayActFrom(request.clientIp, self->_nearby.scanner());
             if (!self) {
                 co_return PairingHttpResponse::error(503, "unavailable");
             }
@@ -117,14 +118,14 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
         co_return PairingHttpResponse::error(400, "invalid_offer");
     }
     const QString fromDeviceId = offer->fromDeviceId;
-    if (!_connectedDevice || fromDeviceId.isEmpty() || fromDeviceId != _connectedDevice->deviceId()) {
+    if (!_phone.device() || fromDeviceId.isEmpty() || fromDeviceId != _phone.device()->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
-    const bool mayAct = co_await _mayActAsPairedPhone(clientIp);
+    const bool mayAct = co_await _phone.mayActFrom(clientIp, _nearby.scanner());
     if (!self) {
         co_return PairingHttpResponse::error(503, "unavailable");
     }
-    if (!mayAct || !_connectedDevice || fromDeviceId != _connectedDevice->deviceId()) {
+    if (!mayAct || !_phone.device() || fromDeviceId != _phone.device()->deviceId()) {
         co_return PairingHttpResponse::error(403, "wrong_device");
     }
     const IncomingTransfers::OfferAnswer answer = co_await _transfers.offer(*offer);
@@ -133,14 +134,14 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferOffer(Json bo
     }
     // Keep the paired phone's address, port and name current; not waited for.
     const QString endpoint = LanAddressResolver::isUsableLanIpv4(clientIp) ? clientIp : offer->fromIp;
-    const int port = _portFromBody(body, _connectedDevice ? _connectedDevice->port() : kPhonePort);
+    const int port = phonehttp::portFromBody(body, _phone.device() ? _phone.device()->port() : kPhonePort);
     runDetached(
-        [](QPointer<PairingController> controller, QString ip, int phonePort, QString id,
+        [](QPointer<PairedPhone> phone, QString ip, int phonePort, QString id,
            QString name) -> QCoro::Task<> {
-            if (controller) {
-                co_await controller->_rememberPhoneEndpoint(ip, phonePort, id, name);
+            if (phone) {
+                co_await phone->rememberEndpoint(ip, phonePort, id, name);
             }
-        }(this, endpoint, port, fromDeviceId, offer->fromName),
+        }(&_phone, endpoint, port, fromDeviceId, offer->fromName),
         lcTransfer(), "storing the phone's endpoint");
     co_return answer.response;
 }
@@ -152,7 +153,7 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
     // or from a new address once it no longer answers at the old one).
     if (_transfers.uploadRunning(transferId)) {
         QPointer<PairingController> self(this);
-        const bool mayAct = co_await _mayActAsPairedPhone(request.peerAddress);
+        const bool mayAct = co_await _phone.mayActFrom(request.peerAddress, _nearby.scanner());
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
@@ -192,23 +193,6 @@ QCoro::Task<> PairingController::persistSettingsQuietly()
 }
 
 // --- nearby ---------------------------------------------------------------------------------------
-
-QCoro::Task<bool> PairingController::recordPairedPhone(ConnectedDevice device)
-{
-    QPointer<PairingController> self(this);
-    _connectedDevice = device;
-    _status = ConnectionStatus::connected;
-    try {
-        co_await _connectedDeviceStore.save(device);
-    } catch (const IoError &error) {
-        qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-    }
-    if (!self) {
-        co_return false;
-    }
-    _endSession();
-    co_return true;
-}
 
 QCoro::Task<> PairingController::rejectIncomingPairRequest()
 {

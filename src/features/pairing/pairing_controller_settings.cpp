@@ -53,7 +53,7 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
         if (!self) {
             co_return std::nullopt;
         }
-        _identity = identity;
+        _phone.setIdentity(identity);
         _discoveryVisible = discoveryVisible;
         _preferredPort = preferredPort;
         _transfers.setAutoAccept(!requireConfirmation);
@@ -73,8 +73,9 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
                 if (!self) {
                     co_return std::nullopt;
                 }
-                if (_status == ConnectionStatus::error) {
-                    _status = _connectedDevice ? ConnectionStatus::connected : ConnectionStatus::waiting;
+                if (_phone.status() == ConnectionStatus::error) {
+                    _phone.setStatus(_phone.device() ? ConnectionStatus::connected
+                                                     : ConnectionStatus::waiting);
                 }
                 _errorMessage.reset();
                 _createSession();
@@ -137,8 +138,8 @@ QCoro::Task<> PairingController::resetConnectionSettingsToDefaults()
         if (!self) {
             co_return;
         }
-        _identity = std::move(identity);
-        name = _identity->deviceName();
+        _phone.setIdentity(std::move(identity));
+        name = _phone.identity()->deviceName();
     } catch (const IoError &error) {
         qCDebug(lcPairing) << "display name not reset:" << error.message();
     }

@@ -5,6 +5,7 @@
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/controller_fixture.h"
 #include "features/pairing/pairing_controller.h"
+#include "features/pairing/services/phone_http.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
@@ -537,7 +538,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, fallback);
         QFETCH(int, port);
-        QCOMPARE(PairingController::_portFromBody(Json::parse(body.toStdString()), fallback), port);
+        QCOMPARE(phonehttp::portFromBody(Json::parse(body.toStdString()), fallback), port);
     }
 
     // The phone's answers are read up to a bound: a peer that sends far more is cut off.
@@ -563,7 +564,7 @@ private Q_SLOTS:
         url.setPort(phone.port());
         bool failed = false;
         try {
-            const Json answer = await(PairingController::_httpJson(Json::object(), url));
+            const Json answer = await(phonehttp::postJson(Json::object(), url));
             QVERIFY(answer.value("success", false));
         } catch (const SocketError &) {
             failed = true;
@@ -653,6 +654,17 @@ private Q_SLOTS:
         answer = from("/api/v1/transfer/offer", offer);
         QCOMPARE(answer.status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(controller.connectedDevice()->ipAddress(), u"127.0.0.5"_s, 3000);
+    }
+
+    // Files dropped on the window join the queue for the phone; other URLs are left out.
+    void droppedFilesJoinTheSendQueue()
+    {
+        PairingController &controller = start();
+        const QString a = file(u"a.pdf"_s);
+        writeAll(a, "aaa");
+        controller.addDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x"_s)});
+        QCOMPARE(controller.phoneSendFiles().size(), 1);
+        QCOMPARE(controller.phoneSendFiles().first().path(), a);
     }
 };
 

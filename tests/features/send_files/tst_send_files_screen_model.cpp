@@ -142,8 +142,8 @@ private Q_SLOTS:
         controller.addPhoneSendFiles({_files.filePath(u"b.bin"_s)});
 
         // Paired, with a phone whose user has not answered yet.
-        await(controller._rememberPhoneEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
-                                                u"Fake"_s, u"android"_s));
+        await(controller.pairedPhone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                        u"Fake"_s, u"android"_s));
         _phone->offer = [](const Json &, const QString &id) {
             return offerAnswer(id, false);
         };
@@ -171,8 +171,8 @@ private Q_SLOTS:
     void waitingAndStopWaiting()
     {
         PairingController &controller = start();
-        await(controller._rememberPhoneEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
-                                                u"Fake"_s, u"android"_s));
+        await(controller.pairedPhone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                        u"Fake"_s, u"android"_s));
         SendFilesScreenModel model;
         model.setPairing(&controller);
         controller.addPhoneSendFiles({makeFile(u"a.bin"_s, 5)});
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
         const PhoneOutgoingFile b = controller.phoneSendFiles()[1];
-        controller._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::sending, 0.42, 840));
+        controller.sendQueue()._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::sending, 0.42, 840));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
         QCOMPARE(reset.size(), 0);
@@ -211,14 +211,14 @@ private Q_SLOTS:
 
         // Paused shows the warning bar, and more counted than the size only fills it; a failed file
         // keeps its bar only when bytes were counted.
-        controller._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::paused, 1.0, 5000));
+        controller.sendQueue()._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::paused, 1.0, 5000));
         QVERIFY(role(rows, 1, "paused").toBool());
         QCOMPARE(role(rows, 1, "fraction").toDouble(), 1.0);
         const PhoneOutgoingFile c = controller.phoneSendFiles()[2];
-        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 0));
+        controller.sendQueue()._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 0));
         QCOMPARE(role(rows, 2, "statusLabel").toString(), u"Failed"_s);
         QVERIFY(!role(rows, 2, "showsProgress").toBool());
-        controller._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.4, 4));
+        controller.sendQueue()._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.4, 4));
         QVERIFY(role(rows, 2, "showsProgress").toBool());
         QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.4);
         QCOMPARE(model.page().stats.fileCount, 3);

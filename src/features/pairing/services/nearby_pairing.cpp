@@ -5,7 +5,8 @@
 #include "core/security/secure_random.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "features/pairing/pairing_controller.h"
+#include "features/connection/models/connection_settings.h"
+#include "features/pairing/services/phone_http.h"
 
 #include <QPointer>
 
@@ -20,16 +21,31 @@ QString bodyText(const Json &body, const char *key)
 }
 } // namespace
 
-NearbyPairing::NearbyPairing(PairingController &pairing, std::shared_ptr<Clock> clock, quint16 discoveryPort,
+NearbyPairing::NearbyPairing(PairedPhone &phone, std::shared_ptr<Clock> clock, quint16 discoveryPort,
                              NetworkInterfaceSource interfaces, DiscoveryScanner::Options scannerOptions)
-    : _pairing(pairing), _clock(std::move(clock)), _responder(discoveryPort),
+    : _phone(phone), _clock(std::move(clock)), _responder(discoveryPort),
       _scanner(std::move(interfaces), scannerOptions)
 {
+    // The paired phone's request goes with it.
+    connect(&_phone, &PairedPhone::unpairing, this, &NearbyPairing::forgetIncomingRequest);
 }
 
 void NearbyPairing::dispose()
 {
+    _disposed = true;
     _responder.stop();
+}
+
+void NearbyPairing::taskStarted()
+{
+    ++_tasksInFlight;
+}
+
+void NearbyPairing::taskEnded()
+{
+    if (--_tasksInFlight == 0) {
+        Q_EMIT tasksFinished();
+    }
 }
 
 void NearbyPairing::clearExpiredRequest()
@@ -48,9 +64,9 @@ void NearbyPairing::forgetIncomingRequest()
 
 Json NearbyPairing::peerFields() const
 {
-    return Json{{"peerDeviceId", toStd(_pairing._identity ? _pairing._identity->deviceId() : QString())},
-                {"peerName", toStd(_pairing._identity ? _pairing._identity->deviceName() : QString())},
-                {"peerPlatform", toStd(_pairing._identity ? _pairing._identity->platform() : u"desktop"_s)},
+    return Json{{"peerDeviceId", toStd(_phone.identity() ? _phone.identity()->deviceId() : QString())},
+                {"peerName", toStd(_phone.identity() ? _phone.identity()->deviceName() : QString())},
+                {"peerPlatform", toStd(_phone.identity() ? _phone.identity()->platform() : u"desktop"_s)},
                 {"protocolVersion", 1}};
 }
 
@@ -76,20 +92,20 @@ QCoro::Task<PairingHttpResponse> NearbyPairing::handleIncomingRequest(Json body,
     if (fromDeviceId.isEmpty() || fromName.isEmpty() || fromPlatform.isEmpty()) {
         co_return PairingHttpResponse::error(400, "missing_fields");
     }
-    if (!toDeviceId.isEmpty() && _pairing._identity && toDeviceId != _pairing._identity->deviceId()) {
+    if (!toDeviceId.isEmpty() && _phone.identity() && toDeviceId != _phone.identity()->deviceId()) {
         co_return PairingHttpResponse::error(404, "wrong_device");
     }
-    if (_pairing._connectedDevice && _pairing._connectedDevice->deviceId() == fromDeviceId) {
-        const bool mayAct = co_await _pairing._mayActAsPairedPhone(clientIp);
+    if (_phone.device() && _phone.device()->deviceId() == fromDeviceId) {
+        const bool mayAct = co_await _phone.mayActFrom(clientIp, _scanner);
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
-        if (!mayAct || !_pairing._connectedDevice || _pairing._connectedDevice->deviceId() != fromDeviceId) {
+        if (!mayAct || !_phone.device() || _phone.device()->deviceId() != fromDeviceId) {
             co_return PairingHttpResponse::error(409, "already_paired");
         }
         // The paired phone found this computer again: no question, only its new address.
-        const int port = PairingController::_portFromBody(body, _pairing._connectedDevice->port());
-        co_await _pairing._rememberPhoneEndpoint(clientIp, port, fromDeviceId, fromName, fromPlatform);
+        const int port = phonehttp::portFromBody(body, _phone.device()->port());
+        co_await _phone.rememberEndpoint(clientIp, port, fromDeviceId, fromName, fromPlatform);
         if (!self) {
             co_return PairingHttpResponse::error(503, "unavailable");
         }
@@ -98,17 +114,16 @@ QCoro::Task<PairingHttpResponse> NearbyPairing::handleIncomingRequest(Json body,
         answer.update(peerFields());
         co_return PairingHttpResponse{200, answer};
     }
-    if (_pairing._connectedDevice) {
+    if (_phone.device()) {
         co_return PairingHttpResponse::error(409, "already_paired");
     }
     const QDateTime now = _clock->now();
     if (_pendingPairRequest && _pendingPairRequest->isPending() && !_pendingPairRequest->isExpired(now)) {
         co_return PairingHttpResponse::error(409, "request_pending");
     }
-    _pendingPairRequest =
-        PendingPairRequest(generateUuidV4(), fromDeviceId, fromName, fromPlatform, clientIp,
-                           PairingController::_portFromBody(body, ConnectedDevice::kDefaultPort),
-                           now.addSecs(PendingPairRequest::kLifetime.count()));
+    _pendingPairRequest = PendingPairRequest(generateUuidV4(), fromDeviceId, fromName, fromPlatform, clientIp,
+                                             phonehttp::portFromBody(body, ConnectedDevice::kDefaultPort),
+                                             now.addSecs(PendingPairRequest::kLifetime.count()));
     qCDebug(lcPairing).noquote() << u"incoming nearby request from "_s + fromName;
     Q_EMIT changed();
     co_return PairingHttpResponse{
@@ -146,8 +161,7 @@ QCoro::Task<> NearbyPairing::acceptIncomingRequest()
         Q_EMIT changed();
         co_return;
     }
-    if (_pairing._connectedDevice &&
-        _pairing._connectedDevice->deviceId() != _pendingPairRequest->deviceId()) {
+    if (_phone.device() && _phone.device()->deviceId() != _pendingPairRequest->deviceId()) {
         // Another phone paired while the dialog was open.
         _pendingPairRequest.reset();
         Q_EMIT changed();
@@ -155,7 +169,7 @@ QCoro::Task<> NearbyPairing::acceptIncomingRequest()
     }
     const PendingPairRequest request = _pendingPairRequest->copyWith(PairRequestStatus::accepted);
     _pendingPairRequest = request;
-    const bool alive = co_await _pairing.recordPairedPhone(request.toConnectedDevice(now));
+    const bool alive = co_await _phone.record(request.toConnectedDevice(now));
     if (!alive) {
         co_return;
     }
@@ -182,23 +196,23 @@ QCoro::Task<> NearbyPairing::connectToPhone(NearbyDevice device)
     if (_connectingNearby) {
         co_return;
     }
-    if (_pairing._connectedDevice && _pairing._connectedDevice->deviceId() != device.deviceId()) {
+    if (_phone.device() && _phone.device()->deviceId() != device.deviceId()) {
         _nearbyMessage = u"Disconnect the current phone before pairing another."_s;
         Q_EMIT changed();
         co_return;
     }
-    if (_pairing._connectedDevice) {
-        _pairing._status = ConnectionStatus::connected;
+    if (_phone.device()) {
+        _phone.setStatus(ConnectionStatus::connected);
         Q_EMIT changed();
         co_return;
     }
-    if (!_pairing._identity) {
+    if (!_phone.identity()) {
         _nearbyMessage = u"Desktop is not ready yet. Try again."_s;
         Q_EMIT changed();
         co_return;
     }
     QPointer<NearbyPairing> self(this);
-    _pairing.taskStarted();
+    taskStarted();
     _connectingNearby = true;
     _connectingMessage = u"Waiting for %1 to accept…"_s.arg(device.name());
     _nearbyMessage.reset();
@@ -217,7 +231,7 @@ QCoro::Task<> NearbyPairing::connectToPhone(NearbyDevice device)
     _connectingNearby = false;
     _connectingMessage.reset();
     Q_EMIT changed();
-    _pairing.taskEnded();
+    taskEnded();
 }
 
 QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
@@ -228,13 +242,13 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
                                     device.ip(), device.port(),
                                     now.addSecs(PendingPairRequest::kLifetime.count()));
     _outgoingPairRequest = invite;
-    const QString lanIp = _pairing._lanIp.value_or(u"0.0.0.0"_s);
+    const QString lanIp = _phone.lanIp().value_or(u"0.0.0.0"_s);
     // The copy keeps the invite going if the controller is closed meanwhile.
     const DiscoveryScanner scanner = _scanner;
-    co_await scanner.sendPairInvite(_pairing._identity->deviceId(), _pairing._identity->deviceName(),
-                                    _pairing._identity->platform(), lanIp, _pairing.advertisedPort(),
+    co_await scanner.sendPairInvite(_phone.identity()->deviceId(), _phone.identity()->deviceName(),
+                                    _phone.identity()->platform(), lanIp, _phone.advertisedPort(),
                                     invite.requestId(), device.deviceId(), device.ip());
-    if (!self || !_pairing._identity) {
+    if (!self || !_phone.identity()) {
         co_return;
     }
 
@@ -244,12 +258,12 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
     uri.setPort(device.port());
     uri.setPath(u"/api/v1/pair/request"_s);
     Json request{{"requestId", toStd(invite.requestId())},
-                 {"fromDeviceId", toStd(_pairing._identity->deviceId())},
-                 {"fromName", toStd(_pairing._identity->deviceName())},
-                 {"fromPlatform", toStd(_pairing._identity->platform())},
+                 {"fromDeviceId", toStd(_phone.identity()->deviceId())},
+                 {"fromName", toStd(_phone.identity()->deviceName())},
+                 {"fromPlatform", toStd(_phone.identity()->platform())},
                  {"toDeviceId", toStd(device.deviceId())}};
     try {
-        co_await PairingController::_httpJson(std::move(request), uri);
+        co_await phonehttp::postJson(std::move(request), uri);
     } catch (const std::exception &error) {
         qCDebug(lcPairing).noquote() << u"phone HTTP invite skipped: "_s + QString::fromUtf8(error.what());
     }
@@ -260,7 +274,7 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
     const QDateTime deadline = now.addSecs(kInviteWait.count());
     while (_clock->now() < deadline) {
         co_await _clock->sleepFor(kInvitePoll);
-        if (!self || _pairing._disposed) {
+        if (!self || _disposed) {
             co_return;
         }
         if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != invite.requestId()) {
@@ -307,11 +321,11 @@ QCoro::Task<PairingHttpResponse> NearbyPairing::inviteAccepted(Json body)
                                 phoneName.isEmpty() ? invite.name() : phoneName,
                                 platform ? platform->trimmed() : u"android"_s, invite.ipAddress(),
                                 invite.port(), now);
-    const bool alive = co_await _pairing.recordPairedPhone(phone);
+    const bool alive = co_await _phone.record(phone);
     if (!alive) {
         co_return PairingHttpResponse::error(503, "unavailable");
     }
-    qCDebug(lcPairing).noquote() << u"nearby invite accepted by "_s + _pairing._connectedDevice->name();
+    qCDebug(lcPairing).noquote() << u"nearby invite accepted by "_s + _phone.device()->name();
     Q_EMIT changed();
     Json answer{{"success", true}};
     answer.update(peerFields());
@@ -337,7 +351,7 @@ QCoro::Task<> NearbyPairing::scan()
         co_return;
     }
     QPointer<NearbyPairing> self(this);
-    _pairing.taskStarted();
+    taskStarted();
     _scanning = true;
     _nearbyMessage.reset();
     Q_EMIT changed();
@@ -346,8 +360,8 @@ QCoro::Task<> NearbyPairing::scan()
     // started the responder. An id read once at the start would then be none, this computer's own
     // answer would be kept, and being an answer it would keep the scan from probing over HTTP.
     const DiscoveryScanner::ExcludedId ownId([self]() -> std::optional<QString> {
-        if (self && self->_pairing._identity) {
-            return self->_pairing._identity->deviceId();
+        if (self && self->_phone.identity()) {
+            return self->_phone.identity()->deviceId();
         }
         return std::nullopt;
     });
@@ -356,7 +370,7 @@ QCoro::Task<> NearbyPairing::scan()
     std::optional<QString> failure;
     // Built before the co_await: GCC 12 destroys a temporary of a co_await expression twice.
     const DiscoveryScanner::Cancelled cancelled = [self] {
-        return !self || self->_pairing._disposed;
+        return !self || self->_disposed;
     };
     try {
         const QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
@@ -376,7 +390,7 @@ QCoro::Task<> NearbyPairing::scan()
         qCDebug(lcPairing).noquote() << u"nearby scan failed: "_s + *failure;
     } else {
         _devices.replace(phones);
-        _pairing._phonesAnnounced(phones);
+        Q_EMIT phonesListed(phones);
         QStringList ids;
         for (const NearbyDevice &phone : phones) {
             ids.append(phone.deviceId());
@@ -389,12 +403,12 @@ QCoro::Task<> NearbyPairing::scan()
     }
     _scanning = false;
     Q_EMIT changed();
-    _pairing.taskEnded();
+    taskEnded();
 }
 
 QCoro::Task<> NearbyPairing::applyVisibility(bool visible)
 {
-    if (!_pairing._identity) {
+    if (!_phone.identity()) {
         co_return;
     }
     if (!visible) {
@@ -403,20 +417,19 @@ QCoro::Task<> NearbyPairing::applyVisibility(bool visible)
     }
     QPointer<NearbyPairing> self(this);
     const auto name = [self] {
-        return self && self->_pairing._identity ? self->_pairing._identity->deviceName()
-                                                : u"Kestrelink Desktop"_s;
+        return self && self->_phone.identity() ? self->_phone.identity()->deviceName()
+                                               : u"Kestrelink Desktop"_s;
     };
     const auto ip = [self] {
-        return self ? self->_pairing._lanIp.value_or(u"0.0.0.0"_s) : u"0.0.0.0"_s;
+        return self ? self->_phone.lanIp().value_or(u"0.0.0.0"_s) : u"0.0.0.0"_s;
     };
     const auto port = [self] {
-        return self ? self->_pairing.advertisedPort() : ConnectionSettings::kDefaultPreferredPort;
+        return self ? self->_phone.advertisedPort() : ConnectionSettings::kDefaultPreferredPort;
     };
     const auto pairedPhoneId = [self] {
-        return self && self->_pairing._connectedDevice ? self->_pairing._connectedDevice->deviceId()
-                                                       : QString();
+        return self && self->_phone.device() ? self->_phone.device()->deviceId() : QString();
     };
-    co_await _responder.start(_pairing._identity->deviceId(), _pairing._identity->platform(), name, ip, port,
+    co_await _responder.start(_phone.identity()->deviceId(), _phone.identity()->platform(), name, ip, port,
                               pairedPhoneId);
 }
 

@@ -8,6 +8,7 @@
 #include "features/pairing/models/pending_pair_request.h"
 #include "features/pairing/services/discovery_responder.h"
 #include "features/pairing/services/discovery_scanner.h"
+#include "features/pairing/services/paired_phone.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,11 +18,9 @@
 
 namespace kestrelink {
 
-class PairingController;
-
 // Pairing without a code: a phone's request that the user accepts or rejects, this computer's
 // invite that the phone's user answers, the scan for nearby phones and the discovery responder.
-// Owned by the pairing controller, whose identity and paired phone it reads and records into.
+// It reads this computer's identity and the paired phone from `PairedPhone` and records into it.
 class NearbyPairing : public QObject {
     Q_OBJECT
 
@@ -33,7 +32,7 @@ public:
     static constexpr std::chrono::seconds kInviteWait{60};
     static constexpr std::chrono::milliseconds kInvitePoll{400};
 
-    NearbyPairing(PairingController &pairing, std::shared_ptr<Clock> clock, quint16 discoveryPort,
+    NearbyPairing(PairedPhone &phone, std::shared_ptr<Clock> clock, quint16 discoveryPort,
                   NetworkInterfaceSource interfaces, DiscoveryScanner::Options scannerOptions);
 
     // Stops the responder; running scans and invites end at their next step.
@@ -70,9 +69,14 @@ public:
     bool isDiscoverable() const { return _responder.isListening(); }
     quint16 discoveryPort() const { return _responder.boundPort(); }
     const DiscoveryScanner &scanner() const { return _scanner; }
+    // Scans and invites still running; `tasksFinished` fires when the last ends.
+    int tasksInFlight() const { return _tasksInFlight; }
 
 Q_SIGNALS:
     void changed();
+    void tasksFinished();
+    // The phones a scan listed.
+    void phonesListed(const QList<NearbyDevice> &phones);
 
 private:
     // This computer's id, name and platform as the nearby answers carry them.
@@ -80,8 +84,10 @@ private:
     // Clears the request after `delay` if it is still the one held.
     void clearPendingRequestLater(const QString &requestId, std::chrono::milliseconds delay);
     QCoro::Task<> waitForInviteAnswer(NearbyDevice device);
+    void taskStarted();
+    void taskEnded();
 
-    PairingController &_pairing;
+    PairedPhone &_phone;
     std::shared_ptr<Clock> _clock;
     DiscoveryResponder _responder;
     DiscoveryScanner _scanner;
@@ -93,6 +99,8 @@ private:
     std::optional<QString> _nearbyMessage;
     bool _connectingNearby = false;
     std::optional<QString> _connectingMessage;
+    bool _disposed = false;
+    int _tasksInFlight = 0;
 };
 
 } // namespace kestrelink

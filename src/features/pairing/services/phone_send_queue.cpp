@@ -5,7 +5,6 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "features/pairing/pairing_controller.h"
 #include "phone_transfer_error.h"
 
 #include <QFileInfo>
@@ -50,12 +49,21 @@ double fractionOf(qint64 sent, qint64 size)
 
 } // namespace
 
-PhoneSendQueue::PhoneSendQueue(PairingController &pairing, std::shared_ptr<Clock> clock,
-                               PhoneTransferClient client, PhoneSendQueueStore store, ReturnWatch watch,
-                               QObject *parent)
-    : QObject(parent), _pairing(pairing), _clock(std::move(clock)), _client(std::move(client)),
+PhoneSendQueue::PhoneSendQueue(PairedPhone &phone, const DiscoveryScanner &scanner,
+                               std::shared_ptr<Clock> clock, PhoneTransferClient client,
+                               PhoneSendQueueStore store, ReturnWatch watch, QObject *parent)
+    : QObject(parent), _phone(phone), _scanner(scanner), _clock(std::move(clock)), _client(std::move(client)),
       _store(std::move(store)), _watch(watch)
 {
+    connect(&_phone, &PairedPhone::heard, this, &PhoneSendQueue::phoneHeard);
+    // A send run to the phone that is being unpaired ends; the phone hears the cancel while its
+    // address is still known.
+    connect(&_phone, &PairedPhone::unpairing, this, [this] {
+        if (_phoneSending) {
+            cancelPhoneSend();
+        }
+        stopWaiting();
+    });
 }
 
 void PhoneSendQueue::dispose()
@@ -66,7 +74,7 @@ void PhoneSendQueue::dispose()
 
 std::optional<std::pair<QString, int>> PhoneSendQueue::phoneEndpoint() const
 {
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone) {
         return std::nullopt;
     }
@@ -218,7 +226,7 @@ QCoro::Task<> PhoneSendQueue::resumePhoneSend()
 
 QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
 {
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone || phone->ipAddress().trimmed().isEmpty()) {
         _phoneSendError = u"Connect a phone before sending files."_s;
         Q_EMIT changed();
@@ -271,7 +279,7 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
         qCDebug(lcTransfer).noquote() << u"sending to phone %1:%2"_s.arg(ip).arg(port);
         // Files go only to the phone that is still paired.
         const auto stillPaired = [this, &pairedId] {
-            return _pairing._connectedDevice && _pairing._connectedDevice->deviceId() == pairedId;
+            return _phone.device() && _phone.device()->deviceId() == pairedId;
         };
         for (qsizetype index = 0; self && index < _phoneSendFiles.size() && !_phoneSendCancelled &&
                                   !_phoneSendPaused && stillPaired();
@@ -310,7 +318,7 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
         if (!unchangedSinceQueued(item)) {
             throw PhoneTransferError(u"missing_file"_s);
         }
-        const auto &identity = _pairing._identity;
+        const auto &identity = _phone.identity();
         const QString fromDeviceId = identity ? identity->deviceId() : QString();
         const QString fromName = identity ? identity->deviceName() : u"Desktop"_s;
         const PhoneTransferOffer offer =
@@ -449,7 +457,7 @@ void PhoneSendQueue::publishProgress(qsizetype index, const QString &path, const
 QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhone()
 {
     QPointer<PhoneSendQueue> self(this);
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone) {
         co_return std::nullopt;
     }
@@ -458,23 +466,22 @@ QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhon
     const int port = phone->port() > 0 ? phone->port() : kPhonePort;
     // The search takes seconds; a phone unpaired meanwhile must not be paired again by its end.
     const auto gone = [self, pairedId] {
-        return !self || !self->_pairing._connectedDevice ||
-               self->_pairing._connectedDevice->deviceId() != pairedId;
+        return !self || !self->_phone.device() || self->_phone.device()->deviceId() != pairedId;
     };
     const bool there = co_await _phoneHttpReachable(address, port, pairedId);
     if (gone()) {
         co_return std::nullopt;
     }
     if (there) {
-        co_return co_await _pairing._rememberPhoneEndpoint(address, port);
+        co_return co_await _phone.rememberEndpoint(address, port);
     }
     qCDebug(lcTransfer).noquote() << u"stored phone %1:%2 unreachable; scanning LAN"_s.arg(address).arg(port);
-    const auto &identity = _pairing._identity;
+    const auto &identity = _phone.identity();
     const DiscoveryScanner::ExcludedId ownId(identity ? std::optional(identity->deviceId()) : std::nullopt);
     const DiscoveryScanner::Cancelled cancelled = [self] {
         return !self || self->_disposed;
     };
-    const DiscoveryScanner scanner = _pairing._nearby.scanner();
+    const DiscoveryScanner scanner = _scanner;
     QList<NearbyDevice> found = co_await scanner.scan(ownId, cancelled);
     if (gone()) {
         co_return std::nullopt;
@@ -498,8 +505,8 @@ QCoro::Task<std::optional<ConnectedDevice>> PhoneSendQueue::_ensureReachablePhon
     }
     qCDebug(lcTransfer).noquote()
         << u"resolved phone %1 at %2:%3"_s.arg(picked->name(), picked->ip()).arg(picked->port());
-    co_return co_await _pairing._rememberPhoneEndpoint(picked->ip(), picked->port(), picked->deviceId(),
-                                                       picked->name(), picked->platform());
+    co_return co_await _phone.rememberEndpoint(picked->ip(), picked->port(), picked->deviceId(),
+                                               picked->name(), picked->platform());
 }
 
 QCoro::Task<std::optional<NearbyDevice>> PhoneSendQueue::_pickReachablePhone(QList<NearbyDevice> devices,
@@ -578,7 +585,7 @@ void PhoneSendQueue::afterRun()
     if (_disposed) {
         return;
     }
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (_runStopped || _phoneSendPaused || _phoneSendCancelled || !phone) {
         endBatch(std::nullopt);
         return;
@@ -643,7 +650,7 @@ QCoro::Task<> PhoneSendQueue::checkForPhone(quint64 watch)
     const auto still = [self, watch] {
         return self && watch == self->_watchNumber && self->_waitingForPhone && !self->_disposed;
     };
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone) {
         stopWaiting();
         co_return;
@@ -689,7 +696,7 @@ void PhoneSendQueue::phoneHeard()
 
 void PhoneSendQueue::phonesAnnounced(const QList<NearbyDevice> &phones)
 {
-    if (_waitingForPhone && !_phoneSending && !_disposed && _pairing._connectedDevice) {
+    if (_waitingForPhone && !_phoneSending && !_disposed && _phone.device()) {
         runDetached(confirmAnnounced(phones), lcTransfer(), "asking an announced phone");
     }
 }
@@ -697,18 +704,18 @@ void PhoneSendQueue::phonesAnnounced(const QList<NearbyDevice> &phones)
 QCoro::Task<> PhoneSendQueue::confirmAnnounced(QList<NearbyDevice> phones)
 {
     QPointer<PhoneSendQueue> self(this);
-    const QString pairedId = _pairing._connectedDevice->deviceId();
+    const QString pairedId = _phone.device()->deviceId();
     // An announce names an id that anyone may claim: only an answer as that phone at that address counts.
     const std::optional<NearbyDevice> phone = co_await _pickReachablePhone(std::move(phones), pairedId);
-    if (!self || !phone || !_waitingForPhone || _phoneSending || _disposed || !_pairing._connectedDevice ||
-        _pairing._connectedDevice->deviceId() != pairedId) {
+    if (!self || !phone || !_waitingForPhone || _phoneSending || _disposed || !_phone.device() ||
+        _phone.device()->deviceId() != pairedId) {
         co_return;
     }
     qCDebug(lcTransfer).noquote()
         << u"the phone announced itself at %1:%2"_s.arg(phone->ip()).arg(phone->port());
     // Storing the endpoint tells the waiting batch that the phone is back.
-    co_await _pairing._rememberPhoneEndpoint(phone->ip(), phone->port(), phone->deviceId(), phone->name(),
-                                             phone->platform());
+    co_await _phone.rememberEndpoint(phone->ip(), phone->port(), phone->deviceId(), phone->name(),
+                                     phone->platform());
 }
 
 void PhoneSendQueue::stopWaiting()
@@ -744,7 +751,7 @@ void PhoneSendQueue::endBatch(const std::optional<QString> &notice)
 
 void PhoneSendQueue::persistWaiting()
 {
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone) {
         return;
     }
@@ -774,7 +781,7 @@ void PhoneSendQueue::restoreWaiting()
     if (!saved) {
         return;
     }
-    const auto &phone = _pairing._connectedDevice;
+    const auto &phone = _phone.device();
     if (!phone || phone->deviceId() != saved->phoneDeviceId || saved->files.isEmpty() || _phoneSending ||
         _autoBatch) {
         try {

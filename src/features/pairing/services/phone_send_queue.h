@@ -4,6 +4,8 @@
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/nearby_device.h"
 #include "features/pairing/models/phone_outgoing_file.h"
+#include "features/pairing/services/discovery_scanner.h"
+#include "features/pairing/services/paired_phone.h"
 #include "features/pairing/services/phone_send_queue_store.h"
 #include "features/pairing/services/phone_transfer_client.h"
 
@@ -20,8 +22,6 @@
 
 namespace kestrelink {
 
-class PairingController;
-
 // How a batch that waits for the phone looks for it: the stored address is asked after `firstCheck`,
 // then after twice as long each time up to `maxCheck`; the LAN is searched at the first check and
 // then at most once per `searchEvery`.
@@ -33,8 +33,9 @@ struct PhoneReturnWatch {
 
 // The files waiting to go to the paired phone, and the run that sends them one after the other:
 // find the phone (at its stored address, else again on the LAN by its id), offer each file, wait
-// for the phone's user to accept it, upload it, with pause, resume and cancel. Owned by the pairing
-// controller, whose paired phone and identity it reads and whose stored endpoint it updates.
+// for the phone's user to accept it, upload it, with pause, resume and cancel. It reads the paired
+// phone and this computer's identity from `PairedPhone`, keeps the phone's stored endpoint up to date
+// there, and searches the LAN with the nearby scanner's settings.
 //
 // A run that ends because the phone could not be reached (not found, a refused or reset connection,
 // a time-out, the connection closed) leaves the batch waiting for the phone: the queue checks the
@@ -62,9 +63,9 @@ public:
     // The failure text of a run that did not find the phone, as the waiting rules read it.
     static inline const QString kPhoneNotFound = QStringLiteral("phone_not_found");
 
-    PhoneSendQueue(PairingController &pairing, std::shared_ptr<Clock> clock, PhoneTransferClient client,
-                   PhoneSendQueueStore store = PhoneSendQueueStore(), ReturnWatch watch = ReturnWatch(),
-                   QObject *parent = nullptr);
+    PhoneSendQueue(PairedPhone &phone, const DiscoveryScanner &scanner, std::shared_ptr<Clock> clock,
+                   PhoneTransferClient client, PhoneSendQueueStore store = PhoneSendQueueStore(),
+                   ReturnWatch watch = ReturnWatch(), QObject *parent = nullptr);
 
     // Ends a run in progress at its next step; the queue stays as it is.
     void dispose();
@@ -144,7 +145,8 @@ private:
     void endBatch(const std::optional<QString> &notice);
     void persistWaiting();
 
-    PairingController &_pairing;
+    PairedPhone &_phone;
+    const DiscoveryScanner &_scanner;
     std::shared_ptr<Clock> _clock;
     PhoneTransferClient _client;
     bool _disposed = false;
