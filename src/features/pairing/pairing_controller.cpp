@@ -247,11 +247,17 @@ void PairingController::tick()
     if (_phone.status() == ConnectionStatus::connected) {
         return;
     }
+    bool renewed = false;
     if (_session && _session->isExpired(_clock->now())) {
         _createSession();
+        renewed = true;
     }
-    renewSessionIfGuessed();
-    Q_EMIT changed();
+    renewed = renewSessionIfGuessed() || renewed;
+    // A second that changed nothing but the countdown is told only to what shows the countdown.
+    if (renewed) {
+        Q_EMIT changed();
+    }
+    Q_EMIT countdownChanged();
 }
 
 // --- sessions -------------------------------------------------------------------------------------
@@ -267,6 +273,7 @@ void PairingController::_createSession()
     _codeRenewedAfterWrongAttempts = false;
     qCDebug(lcPairing).noquote() << u"session created exp=%1 token=%2"_s.arg(_session->expiryUnixSeconds())
                                         .arg(redactSecret(_session->token()));
+    Q_EMIT countdownChanged();
 }
 
 void PairingController::_endSession()
@@ -275,17 +282,19 @@ void PairingController::_endSession()
         _session = _session->copyWith(_clock->now().addSecs(-1));
     }
     _codeRenewedAfterWrongAttempts = false;
+    Q_EMIT countdownChanged();
 }
 
-void PairingController::renewSessionIfGuessed()
+bool PairingController::renewSessionIfGuessed()
 {
     if (_phone.device() || !_session || _session->isExpired(_clock->now()) ||
         !_pairingAttempts.renewalDue(_session->createdAt(), _clock->now())) {
-        return;
+        return false;
     }
     qCDebug(lcPairing) << "several wrong codes; the session is renewed";
     _createSession();
     _codeRenewedAfterWrongAttempts = true;
+    return true;
 }
 
 void PairingController::refreshSession()

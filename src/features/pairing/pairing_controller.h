@@ -65,7 +65,7 @@ class PairingController : public QObject {
     Q_PROPERTY(bool connectingNearby READ isConnectingNearby NOTIFY changed)
     Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
     Q_PROPERTY(QString connectedDeviceId READ connectedDeviceId NOTIFY changed)
-    Q_PROPERTY(QString countdownText READ countdownText NOTIFY changed)
+    Q_PROPERTY(QString countdownText READ countdownText NOTIFY countdownChanged)
     Q_PROPERTY(bool codeRenewedAfterWrongAttempts READ codeRenewedAfterWrongAttempts NOTIFY changed)
     Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY changed)
     Q_PROPERTY(QVariant incomingFile READ incomingFileValue NOTIFY changed)
@@ -291,6 +291,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The session's countdown moved on (each second while no phone is paired), or a session began
+    // or ended.
+    void countdownChanged();
     void tasksFinished();
     void transferActivityChanged();
 
@@ -322,8 +325,9 @@ private:
     void tick();
     void _createSession();
     void _endSession();
-    // A new session when wrong codes call for one and the code has been shown long enough.
-    void renewSessionIfGuessed();
+    // A new session when wrong codes call for one and the code has been shown long enough; true when
+    // it was renewed.
+    bool renewSessionIfGuessed();
     PairingHttpHandlers routeHandlers();
     QCoro::Task<> startHttpServer();
     QCoro::Task<> applyFtpServer();

@@ -386,6 +386,22 @@ private Q_SLOTS:
         QCOMPARE(changed.isEmpty(), paired);
     }
 
+    // An idle second moves the countdown and nothing else: what hangs off `changed` (every screen
+    // model) has nothing to do, and only the countdown's text is read again.
+    void anIdleSecondTellsOnlyTheCountdown()
+    {
+        PairingController &controller = start();
+        QSignalSpy changed(&controller, &PairingController::changed);
+        QSignalSpy countdown(&controller, &PairingController::countdownChanged);
+        const QString shown = controller.property("countdownText").toString();
+        for (int second = 0; second < 5; ++second) {
+            advance(1s);
+        }
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(countdown.size(), 5);
+        QVERIFY(controller.property("countdownText").toString() != shown);
+    }
+
     void preferredPortIsBounded_data()
     {
         QTest::addColumn<int>("stored");
