@@ -1,8 +1,8 @@
-// The queue of files for the phone, driven through the pairing controller against a scripted phone
-// on loopback (which the controller is told to accept as the phone's address), with the
-// controller's clock moved by the test.
-#include "features/pairing/controller_fixture.h"
-#include "features/pairing/fake_phone.h"
+// The queue of files for the phone on its own, against a scripted phone on loopback (the one
+// address its client may ask), with the paired phone and the waiting files in a temporary folder and
+// a clock moved by the test.
+#include "features/pairing/send_queue_fixture.h"
+#include "support/raw_http_client.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -12,8 +12,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr char kPhoneId[] = "fake-phone";
 
 QByteArray sample(qsizetype size, int seed = 1)
 {
@@ -26,32 +24,16 @@ QByteArray sample(qsizetype size, int seed = 1)
 
 } // namespace
 
-class TestPhoneSendQueue : public ControllerFixture {
+class TestPhoneSendQueue : public SendQueueFixture {
     Q_OBJECT
 
     QTemporaryDir _files;
-    std::unique_ptr<ScriptedPhone> _phone;
 
     QString makeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = _files.filePath(name);
         writeAll(path, bytes);
         return path;
-    }
-
-    void pairWith(const QString &ip, int port)
-    {
-        const Json phone{{"deviceId", kPhoneId},  {"name", "Fake"},
-                         {"platform", "android"}, {"ipAddress", toStd(ip)},
-                         {"port", port},          {"connectedAt", "2024-01-02T03:04:05.000Z"}};
-        writeAll(file(u"connected_phone.json"_s), QByteArray::fromStdString(phone.dump()));
-    }
-
-    // A started controller paired with the scripted phone.
-    PairingController &startPaired()
-    {
-        pairWith(u"127.0.0.1"_s, _phone->fake.port());
-        return start();
     }
 
     // The phone's user never answers an offer.
@@ -72,92 +54,75 @@ class TestPhoneSendQueue : public ControllerFixture {
     QList<PhoneOutgoingPhase> phases() const
     {
         QList<PhoneOutgoingPhase> result;
-        for (const PhoneOutgoingFile &file : _controller->phoneSendFiles()) {
+        for (const PhoneOutgoingFile &file : _queue->files()) {
             result.append(file.phase());
         }
         return result;
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        initFixture();
-        _phone = std::make_unique<ScriptedPhone>();
-        _adjust = sendToLoopbackPhone;
-    }
-    void cleanup()
-    {
-        cleanupFixture();
-        _phone.reset();
-    }
+    void init() { initFixture(); }
+    void cleanup() { cleanupFixture(); }
 
     // --- the queue --------------------------------------------------------------------------------
 
     void addingFiles()
     {
-        PairingController &controller = start();
+        PhoneSendQueue &queue = start();
         const QString a = makeFile(u"a.pdf"_s, "aaa");
         const QString b = makeFile(u"b.jpg"_s, "bbbb");
-        QSignalSpy changed(&controller, &PairingController::changed);
-        controller.addPhoneSendFiles({a, a, u""_s, b});
-        controller.addPhoneSendFiles({b});
-        QCOMPARE(controller.phoneSendFiles(),
+        QSignalSpy changed(&queue, &PhoneSendQueue::changed);
+        queue.addPhoneSendFiles({a, a, u""_s, b});
+        queue.addPhoneSendFiles({b});
+        QCOMPARE(queue.files(),
                  (QList<PhoneOutgoingFile>{queued(a, u"a.pdf"_s, 3), queued(b, u"b.jpg"_s, 4)}));
         QCOMPARE(changed.size(), 1);
-        QVERIFY(!controller.phoneSendError());
+        QVERIFY(!queue.error());
 
         // Only paths already queued (or empty ones): nothing changes, nobody is told.
-        controller.addPhoneSendFiles({a, u""_s});
-        controller.addPhoneSendFiles({});
+        queue.addPhoneSendFiles({a, u""_s});
+        queue.addPhoneSendFiles({});
         QCOMPARE(changed.size(), 1);
 
         // A folder, an empty file and a missing path queue nothing and say so.
         const QString empty = makeFile(u"empty.txt"_s, "");
-        controller.addPhoneSendFiles({_files.path(), empty, _files.filePath(u"gone.txt"_s)});
-        QCOMPARE(controller.phoneSendFiles().size(), 2);
-        QCOMPARE(controller.phoneSendError(),
+        queue.addPhoneSendFiles({_files.path(), empty, _files.filePath(u"gone.txt"_s)});
+        QCOMPARE(queue.files().size(), 2);
+        QCOMPARE(queue.error(),
                  std::optional(u"Could not read the selected files. Try Choose Files again."_s));
         QCOMPARE(changed.size(), 2);
         // A good file clears the message; removing works while no run is in progress.
         const QString c = makeFile(u"c.txt"_s, "c");
-        controller.addPhoneSendFiles({c});
-        QVERIFY(!controller.phoneSendError());
-        controller.removePhoneSendFile(a);
-        QCOMPARE(controller.phoneSendFiles().size(), 2);
-        QCOMPARE(controller.phoneSendFiles().first().path(), b);
-        controller.clearPhoneSendFiles();
-        QVERIFY(controller.phoneSendFiles().isEmpty());
-    }
-
-    void droppedUrlsJoinTheQueue()
-    {
-        PairingController &controller = start();
-        const QString a = makeFile(u"a.pdf"_s, "aaa");
-        controller.addDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x"_s)});
-        QCOMPARE(controller.phoneSendFiles().size(), 1);
+        queue.addPhoneSendFiles({c});
+        QVERIFY(!queue.error());
+        queue.removePhoneSendFile(a);
+        QCOMPARE(queue.files().size(), 2);
+        QCOMPARE(queue.files().first().path(), b);
+        queue.clearPhoneSendFiles();
+        QVERIFY(queue.files().isEmpty());
     }
 
     void runsThatCannotStart()
     {
-        PairingController &controller = start();
+        PhoneSendQueue &queue = start();
         const QString a = makeFile(u"a.pdf"_s, "aaa");
-        controller.addPhoneSendFiles({a});
-        await(controller.sendQueuedFilesToPhone());
-        QCOMPARE(controller.phoneSendError(), std::optional(u"Connect a phone before sending files."_s));
+        queue.addPhoneSendFiles({a});
+        await(queue.sendQueuedFilesToPhone());
+        QCOMPARE(queue.error(), std::optional(u"Connect a phone before sending files."_s));
         QVERIFY(_phone->fake.requests.isEmpty());
     }
 
     void nothingLeftToSend()
     {
-        PairingController &controller = startPaired();
-        await(controller.sendQueuedFilesToPhone());
-        QCOMPARE(controller.phoneSendError(), std::optional(u"Choose files to send."_s));
-        controller._setPhoneFile(0, PhoneOutgoingFile()); // outside the queue: nothing
+        PhoneSendQueue &queue = startPaired();
+        await(queue.sendQueuedFilesToPhone());
+        QCOMPARE(queue.error(), std::optional(u"Choose files to send."_s));
+        queue._setPhoneFile(0, PhoneOutgoingFile()); // outside the queue: nothing
         const QString a = makeFile(u"a.pdf"_s, "aaa");
-        controller.addPhoneSendFiles({a});
-        controller._setPhoneFile(0, controller.phoneSendFiles()[0].copyWith(PhoneOutgoingPhase::complete));
-        await(controller.sendQueuedFilesToPhone());
-        QCOMPARE(controller.phoneSendError(), std::optional(u"Choose files to send."_s));
+        queue.addPhoneSendFiles({a});
+        queue._setPhoneFile(0, queue.files()[0].copyWith(PhoneOutgoingPhase::complete));
+        await(queue.sendQueuedFilesToPhone());
+        QCOMPARE(queue.error(), std::optional(u"Choose files to send."_s));
         QVERIFY(_phone->fake.requests.isEmpty());
     }
 
@@ -165,12 +130,12 @@ private Q_SLOTS:
 
     void threeFilesWhereTheSecondFails()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         const QByteArray first = sample(5000, 1);
         const QString a = makeFile(u"a.bin"_s, first);
         const QString b = makeFile(u"b.bin"_s, sample(6000, 2));
         const QString c = makeFile(u"c.bin"_s, sample(7000, 3));
-        controller.addPhoneSendFiles({a, b, c});
+        queue.addPhoneSendFiles({a, b, c});
         bool busy = true;
         _phone->offer = [&busy](const Json &offer, const QString &id) {
             if (offer["fileName"] == "b.bin" && busy) {
@@ -178,34 +143,33 @@ private Q_SLOTS:
             }
             return offerAnswer(id, true);
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::failed,
                                   PhoneOutgoingPhase::ready}));
         QCOMPARE(
-            controller.phoneSendError(),
+            queue.error(),
             std::optional(
                 u"Could not send b.bin. The phone is still closing the last transfer — try again in a moment."_s));
-        QVERIFY(!controller.isPhoneSending());
-        QVERIFY(!controller.phoneTransferId());
+        QVERIFY(!queue.isSending());
+        QVERIFY(!queue.transferId());
         QCOMPARE(_phone->offers().size(), 2);
         const Json offered = _phone->offers().first();
         QCOMPARE(QByteArray::fromStdString(offered.dump()),
                  QByteArray(R"({"fileName":"a.bin","sizeBytes":5000,"fromName":"studio","fromDeviceId":")") +
-                     controller.identity()->deviceId().toLatin1() + "\"}");
+                     _identity.deviceId().toLatin1() + "\"}");
         QCOMPARE(_phone->dataRequests().size(), 1);
         QCOMPARE(_phone->dataRequests().first().body, first);
-        const PhoneOutgoingFile done = controller.phoneSendFiles()[0];
+        const PhoneOutgoingFile done = queue.files()[0];
         QCOMPARE(done.progress(), 1.0);
         QCOMPARE(done.sentBytes(), 5000);
         // Failed: as it was before the attempt (no transfer id, nothing sent).
-        QCOMPARE(controller.phoneSendFiles()[1],
-                 queued(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
+        QCOMPARE(queue.files()[1], queued(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
 
         busy = false;
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::complete,
                                   PhoneOutgoingPhase::complete}));
-        QVERIFY(!controller.phoneSendError());
+        QVERIFY(!queue.error());
         const QList<Json> offers = _phone->offers();
         QCOMPARE(offers.size(), 4);
         QCOMPARE(jtext(offers[2]["fileName"]), u"b.bin"_s);
@@ -242,34 +206,33 @@ private Q_SLOTS:
         QFETCH(int, uploads);
         QFETCH(PhoneOutgoingPhase, phase);
         QFETCH(QString, error);
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         _phone->offer = [acceptedAtOnce](const Json &, const QString &id) {
             return offerAnswer(id, acceptedAtOnce);
         };
         _phone->statusWords = words;
-        awaitAdvancing(controller.sendQueuedFilesToPhone(), PhoneSendQueue::kAcceptPoll);
+        awaitAdvancing(queue.sendQueuedFilesToPhone(), PhoneSendQueue::kAcceptPoll);
         QCOMPARE(_phone->pathsWith("/api/v1/transfer/t-1").size() - _phone->dataRequests().size(),
                  statusRequests);
         QCOMPARE(_phone->dataRequests().size(), uploads);
         QCOMPARE(phases(), QList{phase});
-        QCOMPARE(controller.phoneSendError().value_or(QString()), error);
+        QCOMPARE(queue.error().value_or(QString()), error);
         if (phase == PhoneOutgoingPhase::complete) {
-            QCOMPARE(controller.phoneSendFiles()[0].sentBytes(), 3000);
+            QCOMPARE(queue.files()[0].sentBytes(), 3000);
         }
     }
 
     void acceptanceDeadline()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         offersStayPending();
         const QDateTime started = _now;
         // Small steps, so that a status answer slower than the test's real-time wait costs little.
-        awaitAdvancing(controller.sendQueuedFilesToPhone(), 100ms);
+        awaitAdvancing(queue.sendQueuedFilesToPhone(), 100ms);
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
-        QCOMPARE(controller.phoneSendError(),
-                 std::optional(u"Could not send a.bin. Is the phone on the same Wi-Fi?"_s));
+        QCOMPARE(queue.error(), std::optional(u"Could not send a.bin. Is the phone on the same Wi-Fi?"_s));
         // Asked every 400 ms for 30 s, then given up.
         const qsizetype asked = _phone->pathsWith("/api/v1/transfer/t-1").size();
         QVERIFY2(asked >= 70 && asked <= 75, qPrintable(QString::number(asked)));
@@ -286,46 +249,46 @@ private Q_SLOTS:
     void stoppedWhileWaitingForAcceptance()
     {
         QFETCH(bool, pause);
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         offersStayPending();
-        auto run = controller.sendQueuedFilesToPhone();
-        QTRY_VERIFY(controller.phoneTransferId().has_value());
+        auto run = queue.sendQueuedFilesToPhone();
+        QTRY_VERIFY(queue.transferId().has_value());
         advance(PhoneSendQueue::kAcceptPoll);
         QTRY_COMPARE(_phone->pathsWith("/api/v1/transfer/t-1").size(), 1);
         if (pause) {
-            controller.pausePhoneSend();
+            queue.pausePhoneSend();
         } else {
-            controller.cancelPhoneSend();
+            queue.cancelPhoneSend();
         }
         advance(PhoneSendQueue::kAcceptPoll);
         await(std::move(run));
         // The entry stays as the run left it; the next run offers it again.
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::sending});
-        QCOMPARE(controller.phoneSendFiles()[0].transferId(), std::optional(u"t-1"_s));
-        QVERIFY(!controller.phoneSendError());
-        QVERIFY(!controller.isPhoneSending());
+        QCOMPARE(queue.files()[0].transferId(), std::optional(u"t-1"_s));
+        QVERIFY(!queue.error());
+        QVERIFY(!queue.isSending());
         QTRY_COMPARE(_phone->pathsWith(pause ? "/t-1/pause" : "/t-1/cancel").size(), 1);
         QVERIFY(_phone->dataRequests().isEmpty());
 
         _phone->offer = [](const Json &, const QString &id) {
             return offerAnswer(id, true);
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
         QCOMPARE(_phone->offers().size(), 2);
     }
 
     void receivedBytesBeyondTheSize()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         _phone->offer = [](const Json &, const QString &id) {
             return offerAnswer(id, true, 1'000'000);
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
-        QCOMPARE(controller.phoneSendFiles()[0].sentBytes(), 3000);
+        QCOMPARE(queue.files()[0].sentBytes(), 3000);
         // Connected and closed with nothing written.
         QTRY_COMPARE(_phone->fake.requests.size(), 3);
         QVERIFY(_phone->fake.requests.last().headerText.isEmpty());
@@ -333,22 +296,22 @@ private Q_SLOTS:
 
     void pauseDuringUploadThenResume()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         // Far larger than what the loopback socket buffers hold: the pause at 1 MiB comes while
         // most of the file is still unsent, however fast the phone reads.
         const QByteArray bytes = sample(24 * 1024 * 1024);
         const QString path = makeFile(u"big.bin"_s, bytes);
-        controller.addPhoneSendFiles({path});
-        _phone->fake.onBody = [&controller, this](const FakePhone::Request &request) {
-            if (request.body.size() >= 1024 * 1024 && controller.isPhoneSending()) {
+        queue.addPhoneSendFiles({path});
+        _phone->fake.onBody = [&queue, this](const FakePhone::Request &request) {
+            if (request.body.size() >= 1024 * 1024 && queue.isSending()) {
                 _phone->fake.onBody = nullptr;
-                controller.pausePhoneSend();
+                queue.pausePhoneSend();
             }
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::paused});
-        const PhoneOutgoingFile paused = controller.phoneSendFiles()[0];
-        QVERIFY(!controller.phoneSendError());
+        const PhoneOutgoingFile paused = queue.files()[0];
+        QVERIFY(!queue.error());
         QVERIFY(paused.sentBytes() >= 1024 * 1024 && paused.sentBytes() < bytes.size());
         QCOMPARE(paused.transferId(), std::optional(u"t-1"_s));
         QTRY_COMPARE(_phone->pathsWith("/t-1/pause").size(), 1);
@@ -361,7 +324,7 @@ private Q_SLOTS:
         _phone->offer = [&held](const Json &, const QString &) {
             return offerAnswer(u"t-1"_s, true, held.size());
         };
-        await(controller.resumePhoneSend());
+        await(queue.resumePhoneSend());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
         QCOMPARE(_phone->pathsWith("/t-1/resume").size(), 1);
         QCOMPARE(_phone->dataRequests().size(), 2);
@@ -372,35 +335,34 @@ private Q_SLOTS:
 
     void resetListDuringUpload()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles(
-            {makeFile(u"big.bin"_s, sample(4 * 1024 * 1024)), makeFile(u"b.bin"_s, "b")});
-        _phone->fake.onBody = [&controller, this](const FakePhone::Request &request) {
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"big.bin"_s, sample(4 * 1024 * 1024)), makeFile(u"b.bin"_s, "b")});
+        _phone->fake.onBody = [&queue, this](const FakePhone::Request &request) {
             if (request.body.size() >= 1024 * 1024) {
                 _phone->fake.onBody = nullptr;
-                controller.clearPhoneSendFiles();
+                queue.clearPhoneSendFiles();
             }
         };
-        await(controller.sendQueuedFilesToPhone());
-        QVERIFY(controller.phoneSendFiles().isEmpty());
-        QVERIFY(!controller.phoneSendError());
-        QVERIFY(!controller.isPhoneSending());
+        await(queue.sendQueuedFilesToPhone());
+        QVERIFY(queue.files().isEmpty());
+        QVERIFY(!queue.error());
+        QVERIFY(!queue.isSending());
         QTRY_COMPARE(_phone->pathsWith("/t-1/cancel").size(), 1);
         QCOMPARE(_phone->offers().size(), 1);
     }
 
     void progressIsThrottled()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(1024 * 1024 + 10))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(1024 * 1024 + 10))});
         QList<qint64> published;
-        connect(&controller, &PairingController::changed, this, [&] {
-            const auto &files = controller.phoneSendFiles();
+        connect(&queue, &PhoneSendQueue::changed, this, [&] {
+            const auto &files = queue.files();
             if (!files.isEmpty() && (published.isEmpty() || published.last() != files[0].sentBytes())) {
                 published.append(files[0].sentBytes());
             }
         });
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         // The clock stands still: one update per 128 KiB, and the last byte.
         QList<qint64> expected{0};
         for (qint64 at = PhoneSendQueue::kProgressBytes; at <= 1024 * 1024;
@@ -415,17 +377,17 @@ private Q_SLOTS:
     // publication: on a clock that stands still only the last byte gives one (over the shortest time).
     void speedOnAStillClock()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         const qint64 size = 1024 * 1024 + 10;
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
         QList<qint64> speeds;
-        connect(&controller, &PairingController::changed, this, [&] {
-            const qint64 speed = controller.transferActivity().bytesPerSecond();
+        connect(&queue, &PhoneSendQueue::changed, this, [&] {
+            const qint64 speed = queue.bytesPerSecond();
             if (speeds.isEmpty() || speeds.last() != speed) {
                 speeds.append(speed);
             }
         });
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
         QCOMPARE(speeds, (QList<qint64>{0, size * 1000, 0}));
     }
@@ -434,19 +396,22 @@ private Q_SLOTS:
     // the time since it began, worked out at most once per interval (the last byte's apart).
     void speedFollowsTheClock()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         const qint64 size = 8 * 1024 * 1024;
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(size))});
         const QDateTime start = _now;
         struct Seen {
             qint64 speed = 0;
             qint64 sent = 0;
             QDateTime at;
         };
+        // Each speed as it changes, with the bytes sent and the time when it did.
         QList<Seen> seen;
-        connect(&controller, &PairingController::transferActivityChanged, this, [&] {
-            seen.append({controller.transferActivity().bytesPerSecond(),
-                         controller.phoneSendFiles()[0].sentBytes(), _clock->now()});
+        connect(&queue, &PhoneSendQueue::changed, this, [&] {
+            const qint64 speed = queue.bytesPerSecond();
+            if (seen.isEmpty() || seen.last().speed != speed) {
+                seen.append({speed, queue.files()[0].sentBytes(), _clock->now()});
+            }
         });
         // The clock moves with the bytes that arrive (1 ms per 16 KiB), not with how the socket
         // happens to cut them, so there are progress steps between the first and the last byte.
@@ -458,7 +423,7 @@ private Q_SLOTS:
                 *arrived = now;
             }
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::complete});
 
         QList<Seen> measured;
@@ -480,19 +445,19 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(seen.last().speed, 0);
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QCOMPARE(queue.bytesPerSecond(), 0);
+        QVERIFY(!queue.isSending());
     }
 
     void missingFile()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         const QString a = makeFile(u"a.bin"_s, "abc");
-        controller.addPhoneSendFiles({a});
+        queue.addPhoneSendFiles({a});
         QFile::remove(a);
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
-        QCOMPARE(controller.phoneSendError(),
-                 std::optional(u"Could not read a.bin. Choose the file again and send."_s));
+        QCOMPARE(queue.error(), std::optional(u"Could not read a.bin. Choose the file again and send."_s));
         QVERIFY(_phone->offers().isEmpty());
     }
 
@@ -513,49 +478,47 @@ private Q_SLOTS:
     void unreachablePhone()
     {
         QFETCH(QByteArray, discover);
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         _phone->discoverBody = discover;
-        const bool reachable = await(controller._phoneHttpReachable(u"127.0.0.1"_s, _phone->fake.port(),
-                                                                    QString::fromLatin1(kPhoneId)));
+        const bool reachable = await(
+            queue._phoneHttpReachable(u"127.0.0.1"_s, _phone->fake.port(), QString::fromLatin1(kPhoneId)));
         QCOMPARE(reachable, QByteArray(QTest::currentDataTag()) == "the id under the desktop's key");
         if (reachable) {
             return;
         }
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, "abc")});
-        await(controller.sendQueuedFilesToPhone());
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, "abc")});
+        await(queue.sendQueuedFilesToPhone());
         QCOMPARE(
-            controller.phoneSendError(),
+            queue.error(),
             std::optional(
                 u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s));
         QCOMPARE(phases(), QList{PhoneOutgoingPhase::ready});
         QVERIFY(_phone->offers().isEmpty());
-        QVERIFY(!controller.isPhoneSending());
+        QVERIFY(!queue.isSending());
     }
 
     void pickingTheReachablePhone()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         const quint16 port = _phone->fake.port();
         const NearbyDevice other(u"other-phone"_s, u"Other"_s, u"127.0.0.1"_s, port, u"android"_s);
         const NearbyDevice paired(QString::fromLatin1(kPhoneId), u"Fake"_s, u"127.0.0.1"_s, port,
                                   u"android"_s);
-        QCOMPARE(await(controller._pickReachablePhone({other}, QString::fromLatin1(kPhoneId))), std::nullopt);
-        QCOMPARE(await(controller._pickReachablePhone({other, paired}, QString::fromLatin1(kPhoneId))),
+        QCOMPARE(await(queue._pickReachablePhone({other}, QString::fromLatin1(kPhoneId))), std::nullopt);
+        QCOMPARE(await(queue._pickReachablePhone({other, paired}, QString::fromLatin1(kPhoneId))),
                  std::optional(paired));
         // Named as the paired phone, but something else answers there.
         _phone->discoverBody = R"({"success":true,"id":"other-phone","platform":"android"})";
-        QCOMPARE(await(controller._pickReachablePhone({paired}, QString::fromLatin1(kPhoneId))),
-                 std::nullopt);
+        QCOMPARE(await(queue._pickReachablePhone({paired}, QString::fromLatin1(kPhoneId))), std::nullopt);
         // Addresses outside the rule are not asked.
-        QVERIFY(
-            !await(controller._phoneHttpReachable(u"169.254.0.9"_s, port, QString::fromLatin1(kPhoneId))));
-        QVERIFY(!await(controller._phoneHttpReachable(u"127.0.0.1"_s, 0, QString::fromLatin1(kPhoneId))));
+        QVERIFY(!await(queue._phoneHttpReachable(u"169.254.0.9"_s, port, QString::fromLatin1(kPhoneId))));
+        QVERIFY(!await(queue._phoneHttpReachable(u"127.0.0.1"_s, 0, QString::fromLatin1(kPhoneId))));
     }
 
     void storedEndpointIsKeptCurrent()
     {
-        PairingController &controller = startPaired();
-        const std::optional<ConnectedDevice> phone = await(controller._ensureReachablePhone());
+        PhoneSendQueue &queue = startPaired();
+        const std::optional<ConnectedDevice> phone = await(queue._ensureReachablePhone());
         QVERIFY(phone);
         QCOMPARE(phone->ipAddress(), u"127.0.0.1"_s);
         QCOMPARE(phone->port(), _phone->fake.port());
@@ -590,44 +553,45 @@ private Q_SLOTS:
     {
         QFETCH(QString, error);
         QFETCH(QString, message);
-        QCOMPARE(PairingController::_phoneSendFailureMessage(u"x"_s, error), message);
+        QCOMPARE(PhoneSendQueue::_phoneSendFailureMessage(u"x"_s, error), message);
     }
 
     void unpairingIsNotUndoneByARunningSearch()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         // The search is under way (asking the stored address) when the phone is unpaired.
-        auto search = controller._ensureReachablePhone();
-        await(controller.disconnect(false));
+        auto search = queue._ensureReachablePhone();
+        await(_paired->forget());
         QCOMPARE(await(std::move(search)), std::nullopt);
-        QVERIFY(!controller.connectedDevice().has_value());
+        QVERIFY(!_paired->device().has_value());
         QVERIFY(!QFileInfo::exists(file(u"connected_phone.json"_s)));
     }
 
     void unpairingEndsTheRun()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles(
-            {makeFile(u"a.bin"_s, sample(3000)), makeFile(u"b.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000)), makeFile(u"b.bin"_s, sample(3000))});
         offersStayPending();
-        auto run = controller.sendQueuedFilesToPhone();
-        QTRY_VERIFY(controller.phoneTransferId().has_value());
-        await(controller.disconnect(false));
+        auto run = queue.sendQueuedFilesToPhone();
+        QTRY_VERIFY(queue.transferId().has_value());
+        await(_paired->forget());
         advance(PhoneSendQueue::kAcceptPoll);
         await(std::move(run));
-        QVERIFY(!controller.isPhoneSending());
+        QVERIFY(!queue.isSending());
         QCOMPARE(_phone->offers().size(), 1);
-        QVERIFY(!controller.connectedDevice().has_value());
+        QVERIFY(!_paired->device().has_value());
     }
 
     void disposalWhileARunWaits()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         offersStayPending();
-        auto run = controller.sendQueuedFilesToPhone();
-        QTRY_VERIFY(controller.phoneTransferId().has_value());
-        _controller.reset();
+        auto run = queue.sendQueuedFilesToPhone();
+        QTRY_VERIFY(queue.transferId().has_value());
+        // The app goes without a word to the queue: it and the paired phone are destroyed.
+        _queue.reset();
+        _paired.reset();
         advance(PhoneSendQueue::kAcceptPoll);
         await(std::move(run));
     }
@@ -663,13 +627,13 @@ private Q_SLOTS:
     // address at growing intervals, and when the phone answers again goes on from the bytes it holds.
     void waitingForThePhoneToComeBack()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         QStringList notices;
-        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        queue.setOnBatchEnded([&notices](const QString &text) { notices.append(text); });
         const QByteArray second = sample(9000, 2);
         const QString a = makeFile(u"a.bin"_s, sample(3000, 1));
         const QString b = makeFile(u"b.bin"_s, second);
-        controller.addPhoneSendFiles({a, b});
+        queue.addPhoneSendFiles({a, b});
         int offersOfB = 0;
         _phone->offer = [this, &offersOfB](const Json &offer, const QString &id) {
             if (offer["fileName"] != "b.bin") {
@@ -681,13 +645,12 @@ private Q_SLOTS:
             }
             return offerAnswer(u"t-b"_s, true, 4096);
         };
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         _phone->away = true;
         _phone->dataAnswer = FakePhone::answer(200, R"({"success":true})");
         QCOMPARE(phases(), (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::failed}));
-        QVERIFY(controller.isWaitingForPhone());
-        QCOMPARE(controller.phoneSendError(),
-                 std::optional(u"Could not send b.bin. Is the phone on the same Wi-Fi?"_s));
+        QVERIFY(queue.isWaitingForPhone());
+        QCOMPARE(queue.error(), std::optional(u"Could not send b.bin. Is the phone on the same Wi-Fi?"_s));
         // The waiting file is kept for a restart; the sent one is not.
         const Json kept = Json::parse(readAll(file(u"send_queue.json"_s)).toStdString(), nullptr, false);
         QCOMPARE(jtext(kept["phoneDeviceId"]), QString::fromLatin1(kPhoneId));
@@ -695,14 +658,14 @@ private Q_SLOTS:
         QCOMPARE(jtext(kept["files"][0]["path"]), b);
 
         // Checks after 5 s (with a search of the LAN), then 10, 20, 40, 60, 60 s.
-        QCOMPARE(controller._nextPhoneCheckAt(), std::optional(_now.addSecs(5)));
+        QCOMPARE(queue.nextCheckAt(), std::optional(_now.addSecs(5)));
         for (const int next : {10, 20, 40, 60, 60}) {
             const int asked = _phone->discoverRequests();
-            advance(std::chrono::milliseconds(_now.msecsTo(*controller._nextPhoneCheckAt())));
-            QTRY_VERIFY_WITH_TIMEOUT(controller._nextPhoneCheckAt().has_value(), 10000);
-            QCOMPARE(*controller._nextPhoneCheckAt(), _now.addSecs(next));
+            advance(std::chrono::milliseconds(_now.msecsTo(*queue.nextCheckAt())));
+            QTRY_VERIFY_WITH_TIMEOUT(queue.nextCheckAt().has_value(), 10000);
+            QCOMPARE(*queue.nextCheckAt(), _now.addSecs(next));
             QVERIFY(_phone->discoverRequests() > asked);
-            QVERIFY(controller.isWaitingForPhone());
+            QVERIFY(queue.isWaitingForPhone());
         }
         QVERIFY(notices.isEmpty());
 
@@ -711,39 +674,39 @@ private Q_SLOTS:
         advance(60s);
         QTRY_COMPARE_WITH_TIMEOUT(phases(),
                                   (QList{PhoneOutgoingPhase::complete, PhoneOutgoingPhase::complete}), 10000);
-        QTRY_VERIFY(!controller.isPhoneSending());
-        QVERIFY(!controller.isWaitingForPhone());
-        QVERIFY(!controller.phoneSendError());
+        QTRY_VERIFY(!queue.isSending());
+        QVERIFY(!queue.isWaitingForPhone());
+        QVERIFY(!queue.error());
         const FakePhone::Request resumed = _phone->dataRequests().last();
         QCOMPARE(resumed.header("x-kestrelink-offset"), QByteArray("4096"));
         QCOMPARE(resumed.body, second.mid(4096));
         QCOMPARE(notices, QStringList{u"All files sent to Fake"_s});
         QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
-        QVERIFY(!controller._nextPhoneCheckAt());
+        QVERIFY(!queue.nextCheckAt());
     }
 
     // A scan that lists the paired phone somewhere else lets a waiting batch go on at once, when the
     // phone answers there as itself; an announce under another id changes nothing.
     void announcedPhoneEndsTheWait()
     {
-        PairingController &controller = startPaired();
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        PhoneSendQueue &queue = startPaired();
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         _phone->away = true;
-        await(controller.sendQueuedFilesToPhone());
-        QVERIFY(controller.isWaitingForPhone());
+        await(queue.sendQueuedFilesToPhone());
+        QVERIFY(queue.isWaitingForPhone());
         ScriptedPhone moved; // the same phone, elsewhere
         const quint16 port = moved.fake.port();
-        controller._phonesAnnounced(
+        queue.phonesAnnounced(
             {NearbyDevice(u"other-phone"_s, u"Other"_s, u"127.0.0.1"_s, port, u"android"_s)});
         QTest::qWait(300);
-        QVERIFY(controller.isWaitingForPhone());
+        QVERIFY(queue.isWaitingForPhone());
         QVERIFY(moved.fake.requests.isEmpty());
-        controller._phonesAnnounced(
+        queue.phonesAnnounced(
             {NearbyDevice(QString::fromLatin1(kPhoneId), u"Fake"_s, u"127.0.0.1"_s, port, u"android"_s)});
         QTRY_COMPARE_WITH_TIMEOUT(phases(), QList{PhoneOutgoingPhase::complete}, 10000);
-        QCOMPARE(controller.connectedDevice()->port(), port);
+        QCOMPARE(_paired->device()->port(), port);
         QCOMPARE(moved.offers().size(), 1);
-        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!queue.isWaitingForPhone());
     }
 
     // A batch starts waiting; the user (or the phone, by declining) ends it, and the phone is asked
@@ -768,26 +731,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(QString, notice);
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         QStringList notices;
-        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+        queue.setOnBatchEnded([&notices](const QString &text) { notices.append(text); });
         const QString a = makeFile(u"a.bin"_s, sample(3000));
-        controller.addPhoneSendFiles({a});
+        queue.addPhoneSendFiles({a});
         _phone->away = true;
-        await(controller.sendQueuedFilesToPhone());
-        QVERIFY(controller.isWaitingForPhone());
+        await(queue.sendQueuedFilesToPhone());
+        QVERIFY(queue.isWaitingForPhone());
         QVERIFY(QFileInfo::exists(file(u"send_queue.json"_s)));
 
         if (how == u"stop"_s) {
-            controller.stopWaitingForPhone();
+            queue.stopWaiting();
         } else if (how == u"pause"_s) {
-            controller.pausePhoneSend();
+            queue.pausePhoneSend();
         } else if (how == u"reset"_s) {
-            controller.clearPhoneSendFiles();
+            queue.clearPhoneSendFiles();
         } else if (how == u"remove"_s) {
-            controller.removePhoneSendFile(a);
+            queue.removePhoneSendFile(a);
         } else if (how == u"unpair"_s) {
-            await(controller.disconnect(false));
+            await(_paired->forget());
         } else {
             if (how == u"decline"_s) {
                 _phone->offer = [](const Json &, const QString &id) {
@@ -803,16 +766,16 @@ private Q_SLOTS:
             }
             _phone->away = false;
             advance(5s);
-            // The phone's answer is asked for every 400 ms of the controller's time.
+            // The phone's answer is asked for every 400 ms of the queue's time.
             for (int i = 0; i < 400 && notices.isEmpty(); ++i) {
                 QTest::qWait(25);
                 advance(PhoneSendQueue::kAcceptPoll);
             }
-            QTRY_VERIFY(!controller.isPhoneSending());
+            QTRY_VERIFY(!queue.isSending());
             QCOMPARE(phases(), QList{PhoneOutgoingPhase::failed});
         }
-        QVERIFY(!controller.isWaitingForPhone());
-        QVERIFY(!controller._nextPhoneCheckAt());
+        QVERIFY(!queue.isWaitingForPhone());
+        QVERIFY(!queue.nextCheckAt());
         QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
         QCOMPARE(notices, notice.isEmpty() ? QStringList() : QStringList{notice});
         // Nothing more is asked or sent, however long it stays open.
@@ -833,21 +796,20 @@ private Q_SLOTS:
     // A phone that answers its discovery but drops every upload is not tried without end.
     void retriesAreBounded()
     {
-        PairingController &controller = startPaired();
+        PhoneSendQueue &queue = startPaired();
         QStringList notices;
-        controller.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
-        controller.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
+        queue.setOnBatchEnded([&notices](const QString &text) { notices.append(text); });
+        queue.addPhoneSendFiles({makeFile(u"a.bin"_s, sample(3000))});
         _phone->dataAnswer = {};
-        await(controller.sendQueuedFilesToPhone());
+        await(queue.sendQueuedFilesToPhone());
         for (int wait = 0; wait < PhoneSendQueue::kMaxWaitsPerFile && notices.isEmpty(); ++wait) {
-            QVERIFY(controller.isWaitingForPhone());
+            QVERIFY(queue.isWaitingForPhone());
             const qsizetype uploads = _phone->dataRequests().size();
             advance(5s);
-            QTRY_VERIFY_WITH_TIMEOUT(_phone->dataRequests().size() > uploads && !controller.isPhoneSending(),
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(_phone->dataRequests().size() > uploads && !queue.isSending(), 10000);
         }
         QCOMPARE(_phone->dataRequests().size(), 1 + PhoneSendQueue::kMaxWaitsPerFile);
-        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!queue.isWaitingForPhone());
         QCOMPARE(notices,
                  QStringList{u"Sending to Fake stopped. Could not send a.bin. Is the phone on the same "
                              u"Wi-Fi?"_s});
@@ -856,24 +818,24 @@ private Q_SLOTS:
     // The waiting files outlive the app: a new start waits again and finishes the batch.
     void waitingSurvivesARestart()
     {
-        PairingController &first = startPaired();
+        PhoneSendQueue &first = startPaired();
         const QByteArray bytes = sample(5000);
         const QString a = makeFile(u"a.bin"_s, bytes);
         first.addPhoneSendFiles({a});
         _phone->dataAnswer = {};
         await(first.sendQueuedFilesToPhone());
         QVERIFY(first.isWaitingForPhone());
-        first.dispose();
-        _controller.reset();
+        stop();
 
         _phone->dataAnswer = FakePhone::answer(200, R"({"success":true})");
         _phone->offer = [](const Json &, const QString &) {
             return offerAnswer(u"t-1"_s, true, 1000);
         };
-        PairingController &again = start();
+        // A new queue and paired phone over the same folder, as a new start of the app makes them.
+        PhoneSendQueue &again = start();
         QVERIFY(again.isWaitingForPhone());
-        QCOMPARE(again.phoneSendFiles().size(), 1);
-        const PhoneOutgoingFile restored = again.phoneSendFiles().first();
+        QCOMPARE(again.files().size(), 1);
+        const PhoneOutgoingFile restored = again.files().first();
         QCOMPARE(restored.path(), a);
         QCOMPARE(restored.phase(), PhoneOutgoingPhase::ready);
         // A failed file is kept as it was before its last attempt.
@@ -908,10 +870,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         writeAll(file(u"send_queue.json"_s), content);
-        PairingController &controller = startPaired();
-        QVERIFY(controller.phoneSendFiles().isEmpty());
-        QVERIFY(!controller.isWaitingForPhone());
-        QVERIFY(!controller._nextPhoneCheckAt());
+        PhoneSendQueue &queue = startPaired();
+        QVERIFY(queue.files().isEmpty());
+        QVERIFY(!queue.isWaitingForPhone());
+        QVERIFY(!queue.nextCheckAt());
     }
 
     // The file as written keeps its keys in order and reads back as it was.
