@@ -120,6 +120,37 @@ private Q_SLOTS:
         QCOMPARE(DiscoveryResponder::_isDiscoverProbe(bytes), probe);
     }
 
+    void probeTargets_data()
+    {
+        QTest::addColumn<QList<NetworkInterfaceInfo>>("interfaces");
+        QTest::addColumn<QStringList>("targets");
+        const QString group = QString::fromLatin1(discovery::kMulticastGroup);
+        QTest::newRow("a LAN") << QList<NetworkInterfaceInfo>{{u"wlp2s0"_s, {u"192.168.1.20"_s}, false}}
+                               << QStringList{group, u"255.255.255.255"_s, u"192.168.1.255"_s};
+        QTest::newRow("no interface listed")
+            << QList<NetworkInterfaceInfo>{} << QStringList{group, u"255.255.255.255"_s};
+        QTest::newRow("loopback alone stays on loopback")
+            << QList<NetworkInterfaceInfo>{{u"lo"_s, {u"127.0.0.1"_s}, true}}
+            << QStringList{u"127.0.0.255"_s};
+        QTest::newRow("a loopback address under another name")
+            << QList<NetworkInterfaceInfo>{{u"test0"_s, {u"127.0.0.1"_s}, false}}
+            << QStringList{u"127.0.0.255"_s};
+        QTest::newRow("loopback beside a LAN")
+            << QList<NetworkInterfaceInfo>{{u"lo"_s, {u"127.0.0.1"_s}, true},
+                                           {u"eth0"_s, {u"10.0.0.5"_s}, false}}
+            << QStringList{group, u"255.255.255.255"_s, u"127.0.0.255"_s, u"10.0.0.255"_s};
+    }
+    void probeTargets()
+    {
+        QFETCH(QList<NetworkInterfaceInfo>, interfaces);
+        QFETCH(QStringList, targets);
+        QStringList actual;
+        for (const QHostAddress &target : DiscoveryScanner::probeTargets(interfaces)) {
+            actual.append(target.toString());
+        }
+        QCOMPARE(actual, targets);
+    }
+
     void responderAnswersProbes()
     {
         DiscoveryResponder responder(0);

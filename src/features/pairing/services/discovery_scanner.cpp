@@ -99,8 +99,20 @@ QString DiscoveryScanner::_preferReachableIpv4(const QString &observedIp, const 
 
 QList<QHostAddress> DiscoveryScanner::probeTargets(const QList<NetworkInterfaceInfo> &interfaces)
 {
-    QList<QHostAddress> targets{QHostAddress(QString::fromLatin1(discovery::kMulticastGroup)),
-                                QHostAddress(QHostAddress::Broadcast)};
+    // The group and the limited broadcast leave by the default route whatever the list says, so a
+    // list of loopback interfaces alone (a test's) keeps the probes on loopback.
+    const bool loopbackOnly =
+        !interfaces.isEmpty() &&
+        std::all_of(interfaces.cbegin(), interfaces.cend(), [](const auto &interface) {
+            return interface.loopback ||
+                   std::all_of(interface.addresses.cbegin(), interface.addresses.cend(),
+                               [](const QString &address) { return QHostAddress(address).isLoopback(); });
+        });
+    QList<QHostAddress> targets;
+    if (!loopbackOnly) {
+        targets = {QHostAddress(QString::fromLatin1(discovery::kMulticastGroup)),
+                   QHostAddress(QHostAddress::Broadcast)};
+    }
     for (const auto &interface : interfaces) {
         for (const QString &address : interface.addresses) {
             const QStringList parts = address.split(u'.');

@@ -89,7 +89,7 @@ public:
     static std::optional<NearbyDevice> _parseHttpAnswer(const QByteArray &bytes, const QString &ip);
 
     // Where the probes of a scan go, in order: the group, the limited broadcast, then a.b.c.255 for
-    // every interface address a.b.c.d.
+    // every interface address a.b.c.d. A list of loopback interfaces alone gets only the last.
     static QList<QHostAddress> probeTargets(const QList<NetworkInterfaceInfo> &interfaces);
 
 private:
