@@ -1,7 +1,9 @@
 #include "home_screen_model.h"
 
 #include "core/platform/save_folder_service.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
+#include "core/utils/logging.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/settings/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
@@ -66,6 +68,7 @@ void HomeScreenModel::updatePhoneConnection()
         _codeNotice = notice;
         Q_EMIT codeNoticeChanged();
     }
+    tellOfPairRequest();
 }
 
 void HomeScreenModel::setMethod(const QString &method)
@@ -86,7 +89,9 @@ void HomeScreenModel::setMethod(const QString &method)
 
 void HomeScreenModel::open()
 {
-    loadSaveFolder();
+    runDetached(loadSaveFolder(), lcApp(), "showing the save folder");
+    _opened = true;
+    tellOfPairRequest();
     if (_nearbyScanStarted) {
         return;
     }
@@ -99,19 +104,19 @@ void HomeScreenModel::open()
     });
 }
 
-bool HomeScreenModel::takeIncomingRequestToShow()
+void HomeScreenModel::tellOfPairRequest()
 {
-    PairingController *controller = _pairing;
+    const PairingController *controller = _pairing;
     const auto request = controller ? controller->pendingPairRequest() : std::nullopt;
     if (!request || !request->isPending()) {
         _shownRequestId.reset();
-        return false;
+        return;
     }
-    if (_shownRequestId == request->requestId()) {
-        return false;
+    if (!_opened || _shownRequestId == request->requestId()) {
+        return;
     }
     _shownRequestId = request->requestId();
-    return true;
+    Q_EMIT pairRequestArrived();
 }
 
 void HomeScreenModel::answerIncomingRequest(const QVariant &accepted)
@@ -160,7 +165,7 @@ QCoro::Task<> HomeScreenModel::loadSaveFolder()
 
 void HomeScreenModel::changeSaveFolder()
 {
-    changeSaveFolderTask();
+    runDetached(changeSaveFolderTask(), lcApp(), "changing the save folder");
 }
 
 QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
@@ -195,7 +200,7 @@ QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
 
 void HomeScreenModel::reveal(const QString &savedPath)
 {
-    revealTask(savedPath);
+    runDetached(revealTask(savedPath), lcApp(), "showing a received file");
 }
 
 QCoro::Task<> HomeScreenModel::revealTask(QString savedPath)

@@ -54,8 +54,6 @@ public:
 
     // The screen is shown: the save folder text, then the first nearby scan (once).
     Q_INVOKABLE void open();
-    // True when the pending pair request should open its dialog now; each request opens it once.
-    Q_INVOKABLE bool takeIncomingRequestToShow();
     // The dialog's answer: true accepts, anything else rejects.
     Q_INVOKABLE void answerIncomingRequest(const QVariant &accepted);
     Q_INVOKABLE void changeSaveFolder();
@@ -71,12 +69,16 @@ Q_SIGNALS:
     void codeNoticeChanged();
     // A line for the snack bar.
     void message(const QString &text);
+    // A phone's nearby request waits for the user's answer: its dialog opens, once per request.
+    void pairRequestArrived();
 
 private:
     QCoro::Task<> changeSaveFolderTask();
     QCoro::Task<> revealTask(QString savedPath);
     void setSaveFolderDisplay(const QString &text);
     void updatePhoneConnection();
+    // Tells of a pending request not told of yet, once the screen is shown.
+    void tellOfPairRequest();
     SaveFolderService *saveFolders() const;
 
     QPointer<PairingController> _pairing;
@@ -89,6 +91,7 @@ private:
     QString _saveFolderDisplay = kDefaultSaveFolderDisplay;
     std::optional<QString> _shownRequestId;
     bool _nearbyScanStarted = false;
+    bool _opened = false;
 };
 
 } // namespace kestrelink

@@ -22,17 +22,14 @@ Item {
         settings: ThemeController
         receivedFiles: ReceivedFilesStore
         onMessage: (text) => home.message(text)
+        // Qt 6.4's qmllint takes Qt.callLater for a property that may not be a method.
+        onPairRequestArrived: Qt.callLater(home._showIncomingDialog) // qmllint disable type
     }
     Component.onCompleted: model.open()
 
-    // The dialog for a phone's nearby request opens once per request.
-    Connections {
-        target: PairingController
-        // Qt 6.4's qmllint takes Qt.callLater for a property that may not be a method.
-        function onChanged() { Qt.callLater(home._maybeShowIncomingDialog) } // qmllint disable type
-    }
-    function _maybeShowIncomingDialog() {
-        if (model.takeIncomingRequestToShow())
+    // The dialog for a phone's nearby request opens once per request, while it still waits.
+    function _showIncomingDialog() {
+        if (PairingController.pendingPairRequest)
             requestDialog.open({ request: PairingController.pendingPairRequest })
     }
 
