@@ -12,7 +12,6 @@ Rectangle {
     readonly property var t: ScreenRules.incomingTransfer(transfer)
     readonly property bool awaiting: t.phase === "awaitingAccept"
     readonly property bool paused: t.phase === "paused"
-    function act(name) { if (controller) controller[name]() }
 
     implicitHeight: column.implicitHeight + 28
     radius: 16
@@ -23,7 +22,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.act("expandIncomingFile")
+        onClicked: if (card.controller) card.controller.expandIncomingFile()
     }
     ColumnLayout {
         id: column
@@ -71,13 +70,13 @@ Rectangle {
                 objectName: "expandButton"
                 iconName: "open_in_full"
                 tip: "Expand"
-                onClicked: card.act("expandIncomingFile")
+                onClicked: if (card.controller) card.controller.expandIncomingFile()
             }
             AppIconButton {
                 objectName: "miniCloseButton"
                 iconName: "close"
                 tip: card.t.miniCloseTooltip
-                onClicked: card.act("declineIncomingFile")
+                onClicked: if (card.controller) card.controller.declineIncomingFile()
             }
         }
         AppProgressBar {
@@ -104,7 +103,7 @@ Rectangle {
                 visible: card.awaiting
                 compact: true
                 text: "Accept"
-                onClicked: card.act("acceptIncomingFile")
+                onClicked: if (card.controller) card.controller.acceptIncomingFile()
             }
         }
     }

@@ -17,13 +17,19 @@ FocusScope {
     readonly property bool autoAccept: controller ? controller.autoAcceptTransfers : false
     readonly property bool hideSmall: controller ? controller.hideCompleteUnder5Mb : false
 
-    function act(name) { if (controller) controller[name]() }
 
     FocusTrap { id: trap; scope: root }
     Component.onCompleted: trap.takeFocus()
     // Taken off the window (the transfer ended or was minimised).
     Component.onDestruction: trap.giveBackFocus()
-    Keys.onEscapePressed: act(t.finished ? "closeIncomingFile" : "minimizeIncomingFile")
+    Keys.onEscapePressed: {
+        if (!controller)
+            return
+        if (t.finished)
+            controller.closeIncomingFile()
+        else
+            controller.minimizeIncomingFile()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -72,13 +78,20 @@ FocusScope {
                     visible: !root.t.finished
                     iconName: "minimize"
                     tip: "Minimize"
-                    onClicked: root.act("minimizeIncomingFile")
+                    onClicked: if (root.controller) root.controller.minimizeIncomingFile()
                 }
                 AppIconButton {
                     objectName: "closeTransferButton"
                     iconName: "close"
                     tip: "Close"
-                    onClicked: root.act(root.t.finished ? "closeIncomingFile" : "declineIncomingFile")
+                    onClicked: {
+                        if (!root.controller)
+                            return
+                        if (root.t.finished)
+                            root.controller.closeIncomingFile()
+                        else
+                            root.controller.declineIncomingFile()
+                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.border }
@@ -258,14 +271,14 @@ FocusScope {
                     variant: "outlined"
                     iconName: "close"
                     text: "Decline"
-                    onClicked: root.act("declineIncomingFile")
+                    onClicked: if (root.controller) root.controller.declineIncomingFile()
                 }
                 AppButton {
                     objectName: "acceptButton"
                     iconName: "check"
                     text: "Accept"
                     enabled: incoming.awaiting
-                    onClicked: root.act("acceptIncomingFile")
+                    onClicked: if (root.controller) root.controller.acceptIncomingFile()
                 }
             }
         }
@@ -326,7 +339,7 @@ FocusScope {
                         variant: "outlined"
                         compact: true
                         text: "Open folder"
-                        onClicked: root.act("openIncomingFolder")
+                        onClicked: if (root.controller) root.controller.openIncomingFolder()
                     }
                 }
             }
@@ -357,7 +370,7 @@ FocusScope {
                 Layout.bottomMargin: 24
                 variant: "outlined"
                 text: "Close"
-                onClicked: root.act("closeIncomingFile")
+                onClicked: if (root.controller) root.controller.closeIncomingFile()
             }
         }
     }
@@ -427,7 +440,7 @@ FocusScope {
                 Layout.rightMargin: 28
                 Layout.bottomMargin: 24
                 text: "OK"
-                onClicked: root.act("closeIncomingFile")
+                onClicked: if (root.controller) root.controller.closeIncomingFile()
             }
         }
     }
