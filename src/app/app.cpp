@@ -1,7 +1,6 @@
 #include "app.h"
 
 #include "app/accessible_quick_item.h"
-#include "app/quick_item_lookup.h"
 #include "app/window_placement.h"
 
 #include "core/ui/qml_singleton.h"
@@ -45,6 +44,9 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
     });
     _desktopUpdater = std::make_unique<DesktopUpdater>(std::move(updates.environment));
     _appTheme = std::make_unique<AppTheme>(*_themeController);
+    _shellRequests = std::make_unique<ShellRequests>(nullptr);
+    connect(_shellRequests.get(), &ShellRequests::offerShown, this,
+            [] { qCInfo(lcApp) << "update dialog shown after start-up"; });
 
     if (LoopLatencyProbe::isWanted()) {
         new LoopLatencyProbe(this); // owned by the application object
@@ -56,6 +58,7 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
     QmlSingleton<ReceivedFilesStore>::provide(_receivedFilesStore.get());
     QmlSingleton<DesktopUpdater>::provide(_desktopUpdater.get());
     QmlSingleton<AppTheme>::provide(_appTheme.get());
+    QmlSingleton<ShellRequests>::provide(_shellRequests.get());
     QCoro::Qml::registerTypes();
 }
 
@@ -78,6 +81,7 @@ KestrelinkApp::~KestrelinkApp()
     QmlSingleton<ReceivedFilesStore>::withdraw(_receivedFilesStore.get());
     QmlSingleton<DesktopUpdater>::withdraw(_desktopUpdater.get());
     QmlSingleton<AppTheme>::withdraw(_appTheme.get());
+    QmlSingleton<ShellRequests>::withdraw(_shellRequests.get());
 }
 
 void KestrelinkApp::finishRunningTasks()
@@ -126,9 +130,7 @@ void KestrelinkApp::buildShell()
     if (std::exchange(_shellBuilt, true) || !shown) {
         return;
     }
-    if (QObject *loader = findNamedInQuickTree(shown->contentItem(), QStringLiteral("shellLoader"))) {
-        loader->setProperty("active", true);
-    }
+    _shellRequests->wantContent();
     connect(
         shown, &QQuickWindow::frameSwapped, this,
         [this] {
@@ -232,14 +234,7 @@ void KestrelinkApp::_presentUpdateDialogIfNeeded()
     if (_disposed || !shown || !shown->isVisible()) {
         return;
     }
-    QObject *shell = findNamedInQuickTree(shown->contentItem(), QStringLiteral("shell"));
-    if (!shell || shell->property("updateDialogOpen").toBool()) {
-        return;
-    }
-    QMetaObject::invokeMethod(shell, "showUpdateDialog");
-    if (shell->property("updateDialogOpen").toBool()) {
-        qCInfo(lcApp) << "update dialog shown after start-up";
-    }
+    _shellRequests->offerUpdate();
 }
 
 void KestrelinkApp::dispose()

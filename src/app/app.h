@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell_requests.h"
 #include "app/theme/app_theme.h"
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<DesktopUpdater> _desktopUpdater;
     bool _checkForUpdateAtStart = true;
     std::unique_ptr<AppTheme> _appTheme;
+    std::unique_ptr<ShellRequests> _shellRequests;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QCoro::Task<> _settingsLoad;
     bool _shellBuilt = false;

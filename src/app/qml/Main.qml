@@ -18,7 +18,7 @@ Window {
     Loader {
         objectName: "shellLoader"
         anchors.fill: parent
-        active: false
+        active: ShellRequests.contentWanted
         source: "KestrelinkShell.qml"
     }
 

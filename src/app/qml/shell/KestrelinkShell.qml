@@ -99,6 +99,18 @@ Item {
         }
     }
 
+    // An update found at start-up is offered once the window is up, unless its dialog is open.
+    Connections {
+        target: ShellRequests
+        function onUpdateOffered() {
+            if (shell.updateDialogOpen)
+                return
+            shell.showUpdateDialog()
+            if (shell.updateDialogOpen)
+                ShellRequests.updateOfferShown()
+        }
+    }
+
     // What the screens ask of the frame.
     Connections {
         target: screen.item

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+namespace kestrelink {
+
+// What the application asks of the window's content: to build the shell once the first frame is on
+// screen, and to offer an update that the start-up check found. The window's QML binds to it and
+// answers it; the application never looks into the QML tree for an item by name.
+class ShellRequests : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool contentWanted READ contentWanted NOTIFY contentWantedChanged)
+
+public:
+    explicit ShellRequests(QObject *parent);
+
+    static ShellRequests *create(QQmlEngine *, QJSEngine *);
+
+    // Whether the window's content (the shell) is to be built.
+    bool contentWanted() const { return _contentWanted; }
+    void wantContent();
+    // Asks the shell to open the update dialog unless it is open already.
+    void offerUpdate() { Q_EMIT updateOffered(); }
+    // The shell opened the update dialog for the offer.
+    Q_INVOKABLE void updateOfferShown() { Q_EMIT offerShown(); }
+
+Q_SIGNALS:
+    void contentWantedChanged();
+    void updateOffered();
+    void offerShown();
+
+private:
+    bool _contentWanted = false;
+};
+
+} // namespace kestrelink
