@@ -105,6 +105,9 @@ private:
     QCoro::Task<bool> _readControl();
     // When the control connection is closed for want of commands (or of a login).
     SteadyClock::time_point _idleDeadline() const;
+    // The time left until `deadline`, for a wait.
+    static std::chrono::milliseconds _until(SteadyClock::time_point deadline);
+    static bool _isOpen(const QAbstractSocket &socket);
     QCoro::Task<> _waitForReplies();
     QCoro::Task<> _finish();
     void _markClosed();
