@@ -542,7 +542,8 @@ int main(int argc, char *argv[])
     const IncomingFileTransfer offer(u"t-1"_s, u"Quarterly report 2026.pdf"_s, 48'234'112, u"Pixel 8"_s,
                                      u"192.168.1.30"_s, u"phone-1"_s, IncomingTransferPhase::awaitingAccept,
                                      std::nullopt);
-    const auto receiving = offer.copyWith(IncomingTransferPhase::receiving, 0.42, 12'400'000);
+    const auto receiving = offer.with(
+        {.phase = IncomingTransferPhase::receiving, .progress = 0.42, .bytesPerSecond = 12'400'000});
     const struct {
         const char *name;
         IncomingFileTransfer transfer;
@@ -550,25 +551,33 @@ int main(int argc, char *argv[])
     } transfers[] = {
         {"transfer-awaiting", offer, "IncomingTransferWindow"},
         {"transfer-receiving", receiving, "IncomingTransferWindow"},
-        {"transfer-paused", receiving.copyWith(IncomingTransferPhase::paused, 0.63, 0),
+        {"transfer-paused",
+         receiving.with({.phase = IncomingTransferPhase::paused, .progress = 0.63, .bytesPerSecond = 0}),
          "IncomingTransferWindow"},
         {"transfer-complete",
-         receiving.copyWith(IncomingTransferPhase::complete, 1.0, 0,
-                            saveFolder + u"/Quarterly report 2026.pdf"_s),
+         receiving.with({.phase = IncomingTransferPhase::complete,
+                         .progress = 1.0,
+                         .bytesPerSecond = 0,
+                         .savedPath = saveFolder + u"/Quarterly report 2026.pdf"_s}),
          "IncomingTransferWindow"},
-        {"transfer-cancelled", receiving.copyWith(IncomingTransferPhase::cancelled, 0.37, 0),
+        {"transfer-cancelled",
+         receiving.with({.phase = IncomingTransferPhase::cancelled, .progress = 0.37, .bytesPerSecond = 0}),
          "IncomingTransferWindow"},
         {"transfer-failed-disk-full",
-         receiving.copyWith(IncomingTransferPhase::cancelled, 0.37, 0, std::nullopt, QString(), std::nullopt,
-                            std::nullopt, false, QString(), IncomingTransferFailure::diskFull),
+         receiving.with({.phase = IncomingTransferPhase::cancelled,
+                         .progress = 0.37,
+                         .bytesPerSecond = 0,
+                         .partialPath = QString(),
+                         .minimized = false,
+                         .problem = QString(),
+                         .failure = IncomingTransferFailure::diskFull}),
          "IncomingTransferWindow"},
-        {"mini-card",
-         receiving.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt, true),
-         "IncomingTransferMiniCard"},
+        {"mini-card", receiving.with({.minimized = true}), "IncomingTransferMiniCard"},
         {"mini-card-paused",
-         receiving.copyWith(IncomingTransferPhase::paused, 0.63, 0, std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, true),
+         receiving.with({.phase = IncomingTransferPhase::paused,
+                         .progress = 0.63,
+                         .bytesPerSecond = 0,
+                         .minimized = true}),
          "IncomingTransferMiniCard"},
     };
     QQmlEngine *engine = qmlEngine(window->contentItem());

@@ -167,7 +167,7 @@ private Q_SLOTS:
             transfer = IncomingFileTransfer(u"t-1"_s, u"clip.mp4"_s, 48'000'000, u"Pixel 8"_s,
                                             u"192.168.1.30"_s, QString::fromLatin1(kPhoneId),
                                             incomingPhaseNamed(incoming), std::nullopt)
-                           .copyWith({}, 0.4, incomingSpeed);
+                           .with({.progress = 0.4, .bytesPerSecond = incomingSpeed});
         }
         TransferActivity::Outgoing queue;
         queue.sending = sending;

@@ -31,7 +31,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("miniLeft");
         QTest::addColumn<QString>("miniRight");
         QTest::addColumn<QString>("miniClose");
-        const auto receiving = kOffer.copyWith(IncomingTransferPhase::receiving, 0.25, 1'000'000);
+        const auto receiving = kOffer.with(
+            {.phase = IncomingTransferPhase::receiving, .progress = 0.25, .bytesPerSecond = 1'000'000});
         QTest::newRow("awaiting") << kOffer << u"Incoming transfer"_s << u"Waiting for you to accept…"_s
                                   << u"0%"_s << u"0 B/s"_s << u"00:00:00 remaining"_s
                                   << u"Waiting for you to accept · from Pixel 8"_s << u"Action needed"_s
@@ -41,24 +42,30 @@ private Q_SLOTS:
                                    << u"25%"_s << u"1.0 MB/s"_s << u"00:00:08 remaining"_s
                                    << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1.0 MB/s"_s
                                    << u"00:00:08 left"_s << u"Cancel"_s;
-        QTest::newRow("paused") << kOffer.copyWith(IncomingTransferPhase::paused, 0.5, 1'000'000)
+        QTest::newRow("paused") << kOffer.with({.phase = IncomingTransferPhase::paused,
+                                                .progress = 0.5,
+                                                .bytesPerSecond = 1'000'000})
                                 << u"Transfer paused"_s << u"Paused — waiting for the phone to resume"_s
                                 << u"50%"_s << u"Paused"_s << u"Resume on your phone to continue"_s
                                 << u"Paused · from Pixel 8"_s << u"Paused on phone"_s
                                 << u"Waiting to resume"_s << u"Cancel"_s;
-        QTest::newRow("almost done") << kOffer.copyWith(IncomingTransferPhase::receiving, 0.9995, 1'000'000)
+        QTest::newRow("almost done") << kOffer.with({.phase = IncomingTransferPhase::receiving,
+                                                     .progress = 0.9995,
+                                                     .bytesPerSecond = 1'000'000})
                                      << u"Incoming transfer"_s << u"Receiving file..."_s << u"100%"_s
                                      << u"1.0 MB/s"_s << u"00:00:00 remaining"_s
                                      << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1.0 MB/s"_s
                                      << u"Almost done"_s << u"Cancel"_s;
         QTest::newRow("no speed yet")
-            << kOffer.copyWith(IncomingTransferPhase::receiving, 0.1, 0) << u"Incoming transfer"_s
-            << u"Receiving file..."_s << u"10%"_s << u"0 B/s"_s << u"00:00:00 remaining"_s
-            << u"Receiving from Pixel 8 · 10.0 MB"_s << u"0 B/s"_s << u"Almost done"_s << u"Cancel"_s;
+            << kOffer.with({.phase = IncomingTransferPhase::receiving, .progress = 0.1, .bytesPerSecond = 0})
+            << u"Incoming transfer"_s << u"Receiving file..."_s << u"10%"_s << u"0 B/s"_s
+            << u"00:00:00 remaining"_s << u"Receiving from Pixel 8 · 10.0 MB"_s << u"0 B/s"_s
+            << u"Almost done"_s << u"Cancel"_s;
         QTest::newRow("a day at most")
-            << kOffer.copyWith(IncomingTransferPhase::receiving, 0.0, 1) << u"Incoming transfer"_s
-            << u"Receiving file..."_s << u"0%"_s << u"1 B/s"_s << u"24:00:00 remaining"_s
-            << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1 B/s"_s << u"24:00:00 left"_s << u"Cancel"_s;
+            << kOffer.with({.phase = IncomingTransferPhase::receiving, .progress = 0.0, .bytesPerSecond = 1})
+            << u"Incoming transfer"_s << u"Receiving file..."_s << u"0%"_s << u"1 B/s"_s
+            << u"24:00:00 remaining"_s << u"Receiving from Pixel 8 · 10.0 MB"_s << u"1 B/s"_s
+            << u"24:00:00 left"_s << u"Cancel"_s;
     }
     void states()
     {
@@ -77,11 +84,15 @@ private Q_SLOTS:
 
     void whichFormShows()
     {
-        const auto minimized = kOffer.copyWith(IncomingTransferPhase::receiving, 0.3, 10, std::nullopt,
-                                               std::nullopt, std::nullopt, std::nullopt, true);
+        const auto minimized = kOffer.with({.phase = IncomingTransferPhase::receiving,
+                                            .progress = 0.3,
+                                            .bytesPerSecond = 10,
+                                            .minimized = true});
         QVERIFY(IncomingTransferTexts(minimized).showsMiniCard);
-        QVERIFY(!IncomingTransferTexts(minimized.copyWith(IncomingTransferPhase::complete)).showsMiniCard);
-        QVERIFY(!IncomingTransferTexts(minimized.copyWith(IncomingTransferPhase::cancelled)).showsMiniCard);
+        QVERIFY(
+            !IncomingTransferTexts(minimized.with({.phase = IncomingTransferPhase::complete})).showsMiniCard);
+        QVERIFY(!IncomingTransferTexts(minimized.with({.phase = IncomingTransferPhase::cancelled}))
+                     .showsMiniCard);
         QVERIFY(!IncomingTransferTexts(kOffer).showsMiniCard);
         QCOMPARE(IncomingTransferTexts(kOffer).barValue, 0.0);
     }
@@ -103,24 +114,31 @@ private Q_SLOTS:
         QFETCH(QString, savedPath);
         const ScopedEnv home("HOME", "/home/ann");
         const ScopedEnv profile("USERPROFILE", QByteArray());
-        const auto complete = kOffer.copyWith(IncomingTransferPhase::complete, 1.0, 0, savedPath);
+        const auto complete = kOffer.with({.phase = IncomingTransferPhase::complete,
+                                           .progress = 1.0,
+                                           .bytesPerSecond = 0,
+                                           .savedPath = savedPath});
         QTEST(IncomingTransferTexts(complete).savedLocation, "shown");
     }
 
     void finishedPanes()
     {
-        const auto complete = kOffer.copyWith(IncomingTransferPhase::complete, 1.0, 0,
-                                              u"/home/ann/Documents/Kestrelink/Report (1).pdf"_s);
+        const auto complete = kOffer.with({.phase = IncomingTransferPhase::complete,
+                                           .progress = 1.0,
+                                           .bytesPerSecond = 0,
+                                           .savedPath = u"/home/ann/Documents/Kestrelink/Report (1).pdf"_s});
         const IncomingTransferTexts done(complete);
         QCOMPARE(done.title, u"Transfer complete"_s);
         QCOMPARE(done.completeSummary, u"Report.pdf (10.0 MB) from Pixel 8"_s);
 
-        const IncomingTransferTexts stopped(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.374));
+        const IncomingTransferTexts stopped(
+            kOffer.with({.phase = IncomingTransferPhase::cancelled, .progress = 0.374}));
         QCOMPARE(stopped.title, u"Transfer cancelled"_s);
         QCOMPARE(stopped.cancelledSummary, u"Pixel 8 stopped sending this file."_s);
         QCOMPARE(stopped.cancelledSizeLine, u"10.0 MB · stopped at 37%"_s);
         QCOMPARE(
-            IncomingTransferTexts(kOffer.copyWith(IncomingTransferPhase::cancelled, 0.004)).cancelledSizeLine,
+            IncomingTransferTexts(kOffer.with({.phase = IncomingTransferPhase::cancelled, .progress = 0.004}))
+                .cancelledSizeLine,
             u"10.0 MB"_s);
     }
 
@@ -145,9 +163,13 @@ private Q_SLOTS:
     void failedPane()
     {
         QFETCH(int, failure);
-        const auto ended =
-            kOffer.copyWith(IncomingTransferPhase::cancelled, 0.374, 0, std::nullopt, QString(), std::nullopt,
-                            std::nullopt, false, QString(), static_cast<IncomingTransferFailure>(failure));
+        const auto ended = kOffer.with({.phase = IncomingTransferPhase::cancelled,
+                                        .progress = 0.374,
+                                        .bytesPerSecond = 0,
+                                        .partialPath = QString(),
+                                        .minimized = false,
+                                        .problem = QString(),
+                                        .failure = static_cast<IncomingTransferFailure>(failure)});
         const IncomingTransferTexts texts(ended);
         QCOMPARE(texts.failed, failure != int(IncomingTransferFailure::none));
         QCOMPARE(texts.phase, u"cancelled"_s);

@@ -71,24 +71,34 @@ public:
         return _phase == IncomingTransferPhase::complete || _phase == IncomingTransferPhase::cancelled;
     }
 
-    IncomingFileTransfer
-    copyWith(std::optional<IncomingTransferPhase> phase = {}, std::optional<double> progress = {},
-             std::optional<qint64> bytesPerSecond = {}, std::optional<QString> savedPath = {},
-             std::optional<QString> partialPath = {}, std::optional<qint64> receivedBytes = {},
-             std::optional<std::optional<QDateTime>> startedAt = {}, std::optional<bool> minimized = {},
-             std::optional<QString> problem = {}, std::optional<IncomingTransferFailure> failure = {}) const
+    // The fields a copy may change; a field left out keeps its value. `startedAt` set to an empty
+    // time clears it.
+    struct Changes {
+        std::optional<IncomingTransferPhase> phase = std::nullopt;
+        std::optional<double> progress = std::nullopt;
+        std::optional<qint64> bytesPerSecond = std::nullopt;
+        std::optional<QString> savedPath = std::nullopt;
+        std::optional<QString> partialPath = std::nullopt;
+        std::optional<qint64> receivedBytes = std::nullopt;
+        std::optional<std::optional<QDateTime>> startedAt = std::nullopt;
+        std::optional<bool> minimized = std::nullopt;
+        std::optional<QString> problem = std::nullopt;
+        std::optional<IncomingTransferFailure> failure = std::nullopt;
+    };
+
+    IncomingFileTransfer with(const Changes &changes) const
     {
         IncomingFileTransfer copy = *this;
-        copy._phase = phase.value_or(_phase);
-        copy._progress = progress.value_or(_progress);
-        copy._bytesPerSecond = bytesPerSecond.value_or(_bytesPerSecond);
-        copy._savedPath = savedPath.value_or(_savedPath);
-        copy._partialPath = partialPath.value_or(_partialPath);
-        copy._receivedBytes = receivedBytes.value_or(_receivedBytes);
-        copy._startedAt = startedAt.value_or(_startedAt);
-        copy._minimized = minimized.value_or(_minimized);
-        copy._problem = problem.value_or(_problem);
-        copy._failure = failure.value_or(_failure);
+        copy._phase = changes.phase.value_or(_phase);
+        copy._progress = changes.progress.value_or(_progress);
+        copy._bytesPerSecond = changes.bytesPerSecond.value_or(_bytesPerSecond);
+        copy._savedPath = changes.savedPath.value_or(_savedPath);
+        copy._partialPath = changes.partialPath.value_or(_partialPath);
+        copy._receivedBytes = changes.receivedBytes.value_or(_receivedBytes);
+        copy._startedAt = changes.startedAt.value_or(_startedAt);
+        copy._minimized = changes.minimized.value_or(_minimized);
+        copy._problem = changes.problem.value_or(_problem);
+        copy._failure = changes.failure.value_or(_failure);
         return copy;
     }
 

@@ -128,7 +128,7 @@ QCoro::Task<IncomingTransfers::OfferAnswer> IncomingTransfers::offer(Offer offer
         IncomingFileTransfer(generateUuidV4(), offer.fileName, offer.sizeBytes, offer.fromName, offer.fromIp,
                              offer.fromDeviceId, autoAccept ? Phase::receiving : Phase::awaitingAccept,
                              autoAccept ? std::optional(_clock->now()) : std::nullopt)
-            .copyWith({}, {}, {}, {}, {}, {}, {}, {}, problem);
+            .with({.problem = problem});
     qCDebug(lcTransfer).noquote() << u"offer %1 (%2 bytes) from %3, id %4, auto-accept %5"_s
                                          .arg(offer.fileName)
                                          .arg(offer.sizeBytes)
@@ -180,7 +180,7 @@ PairingHttpResponse IncomingTransfers::pause(const QString &transferId)
     if (isCurrent(transferId) &&
         (_incomingFile->phase() == Phase::receiving || _incomingFile->phase() == Phase::paused)) {
         qCDebug(lcTransfer).noquote() << u"transfer %1 paused by phone"_s.arg(transferId);
-        replace(_incomingFile->copyWith(Phase::paused, {}, 0));
+        replace(_incomingFile->with({.phase = Phase::paused, .bytesPerSecond = 0}));
     }
     return ok();
 }
@@ -192,7 +192,7 @@ PairingHttpResponse IncomingTransfers::resume(const QString &transferId)
         qCDebug(lcTransfer).noquote() << u"transfer %1 resumed by phone"_s.arg(transferId);
         const auto startedAt =
             _incomingFile->startedAt() ? _incomingFile->startedAt() : std::optional(_clock->now());
-        replace(_incomingFile->copyWith(Phase::receiving, {}, {}, {}, {}, {}, startedAt));
+        replace(_incomingFile->with({.phase = Phase::receiving, .startedAt = startedAt}));
     }
     return ok();
 }
@@ -296,7 +296,7 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
         co_return PairingHttpResponse::error(409, "transfer_not_accepted");
     }
     if (_incomingFile->phase() == Phase::paused) {
-        replace(_incomingFile->copyWith(Phase::receiving));
+        replace(_incomingFile->with({.phase = Phase::receiving}));
     }
     const QString folder = co_await _saveFolders.ensureDefaultSaveFolder();
     if (!self) {
@@ -325,7 +325,7 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
         }
     }
     const QString path = writer->path();
-    replace(_incomingFile->copyWith({}, {}, {}, {}, path));
+    replace(_incomingFile->with({.partialPath = path}));
 
     const QDateTime uploadStart = _clock->now();
     QDateTime lastPublish = uploadStart;
@@ -445,7 +445,11 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
         if (self && isCurrent(transferId)) {
             const double progress =
                 std::clamp(static_cast<double>(received) / static_cast<double>(sizeBytes), 0.0, 1.0);
-            replace(_incomingFile->copyWith(Phase::paused, progress, 0, {}, path, received));
+            replace(_incomingFile->with({.phase = Phase::paused,
+                                         .progress = progress,
+                                         .bytesPerSecond = 0,
+                                         .partialPath = path,
+                                         .receivedBytes = received}));
         }
         // How much the file holds, so that the phone resumes from exactly there: bytes it sent after
         // the pause took effect were not written.
@@ -471,9 +475,13 @@ QCoro::Task<PairingHttpResponse> IncomingTransfers::upload(QString transferId, H
             const std::optional<qint64> free = freeBytesAt(QFileInfo(path).absolutePath());
             const bool diskFull =
                 writeError == ENOSPC || writeError == EDQUOT || (free && *free < sizeBytes - offset);
-            replace(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, QString(), {}, {}, false, QString(),
-                                            diskFull ? IncomingTransferFailure::diskFull
-                                                     : IncomingTransferFailure::writeFailed));
+            replace(_incomingFile->with({.phase = Phase::cancelled,
+                                         .bytesPerSecond = 0,
+                                         .partialPath = QString(),
+                                         .minimized = false,
+                                         .problem = QString(),
+                                         .failure = diskFull ? IncomingTransferFailure::diskFull
+                                                             : IncomingTransferFailure::writeFailed}));
         } else {
             replace(std::nullopt);
         }
@@ -495,7 +503,7 @@ void IncomingTransfers::publishProgress(const QString &transferId, qint64 receiv
         std::clamp(static_cast<double>(received) / static_cast<double>(_incomingFile->sizeBytes()), 0.0, 1.0);
     const auto speed =
         static_cast<qint64>(std::llround(static_cast<double>(delta) * 1000.0 / static_cast<double>(elapsed)));
-    replace(_incomingFile->copyWith({}, progress, speed, {}, {}, received));
+    replace(_incomingFile->with({.progress = progress, .bytesPerSecond = speed, .receivedBytes = received}));
 }
 
 void IncomingTransfers::finish(const QString &transferId, const QString &savedPath)
@@ -517,7 +525,8 @@ void IncomingTransfers::finish(const QString &transferId, const QString &savedPa
         replace(std::nullopt);
         return;
     }
-    replace(finished.copyWith(Phase::complete, 1.0, {}, savedPath, {}, {}, {}, false));
+    replace(finished.with(
+        {.phase = Phase::complete, .progress = 1.0, .savedPath = savedPath, .minimized = false}));
 }
 
 bool IncomingTransfers::markCancelled(const QString &transferId)
@@ -531,7 +540,11 @@ bool IncomingTransfers::markCancelled(const QString &transferId)
         QFile::remove(partial);
     }
     // Cancelled by the phone or the user: a warning given before accepting no longer applies.
-    replace(_incomingFile->copyWith(Phase::cancelled, {}, 0, {}, QString(), {}, {}, false, QString()));
+    replace(_incomingFile->with({.phase = Phase::cancelled,
+                                 .bytesPerSecond = 0,
+                                 .partialPath = QString(),
+                                 .minimized = false,
+                                 .problem = QString()}));
     return true;
 }
 
@@ -540,7 +553,7 @@ bool IncomingTransfers::markCancelled(const QString &transferId)
 void IncomingTransfers::accept()
 {
     if (_incomingFile && _incomingFile->phase() == Phase::awaitingAccept) {
-        replace(_incomingFile->copyWith(Phase::receiving, {}, {}, {}, {}, {}, _clock->now()));
+        replace(_incomingFile->with({.phase = Phase::receiving, .startedAt = _clock->now()}));
     }
 }
 
@@ -562,14 +575,14 @@ void IncomingTransfers::close()
 void IncomingTransfers::minimize()
 {
     if (_incomingFile && !_incomingFile->isFinished() && !_incomingFile->minimized()) {
-        replace(_incomingFile->copyWith({}, {}, {}, {}, {}, {}, {}, true));
+        replace(_incomingFile->with({.minimized = true}));
     }
 }
 
 void IncomingTransfers::expand()
 {
     if (_incomingFile && _incomingFile->minimized()) {
-        replace(_incomingFile->copyWith({}, {}, {}, {}, {}, {}, {}, false));
+        replace(_incomingFile->with({.minimized = false}));
     }
 }
 
