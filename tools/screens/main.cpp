@@ -489,8 +489,9 @@ int main(int argc, char *argv[])
         const auto file = [](const char *name, qint64 size, PhoneOutgoingPhase phase, qint64 sent) {
             const QString fileName = QString::fromUtf8(name);
             return PhoneOutgoingFile(u"/home/ana/Documents/"_s + fileName, fileName, size)
-                .copyWith(phase, size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0,
-                          sent);
+                .with({.phase = phase,
+                       .progress = size > 0 ? static_cast<double>(sent) / static_cast<double>(size) : 0.0,
+                       .sentBytes = sent});
         };
         using Phase = PhoneOutgoingPhase;
         // The same three files in each state: each one's phase and bytes sent.

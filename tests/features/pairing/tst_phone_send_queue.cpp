@@ -120,7 +120,7 @@ private Q_SLOTS:
         queue._setPhoneFile(0, PhoneOutgoingFile()); // outside the queue: nothing
         const QString a = makeFile(u"a.pdf"_s, "aaa");
         queue.addPhoneSendFiles({a});
-        queue._setPhoneFile(0, queue.files()[0].copyWith(PhoneOutgoingPhase::complete));
+        queue._setPhoneFile(0, queue.files()[0].with({.phase = PhoneOutgoingPhase::complete}));
         await(queue.sendQueuedFilesToPhone());
         QCOMPARE(queue.error(), std::optional(u"Choose files to send."_s));
         QVERIFY(_phone->fake.requests.isEmpty());
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(done.progress(), 1.0);
         QCOMPARE(done.sentBytes(), 5000);
         // Failed: as it was before the attempt (no transfer id, nothing sent).
-        QCOMPARE(queue.files()[1], queued(b, u"b.bin"_s, 6000).copyWith(PhoneOutgoingPhase::failed));
+        QCOMPARE(queue.files()[1], queued(b, u"b.bin"_s, 6000).with({.phase = PhoneOutgoingPhase::failed}));
 
         busy = false;
         await(queue.sendQueuedFilesToPhone());
@@ -881,7 +881,10 @@ private Q_SLOTS:
     {
         const PhoneOutgoingFile file =
             PhoneOutgoingFile(u"/home/ana/b.bin"_s, u"b.bin"_s, 9000, 1700000000123)
-                .copyWith(PhoneOutgoingPhase::ready, 0.5, 4500, u"t-9"_s);
+                .with({.phase = PhoneOutgoingPhase::ready,
+                       .progress = 0.5,
+                       .sentBytes = 4500,
+                       .transferId = u"t-9"_s});
         const PhoneSendQueueStore::Saved saved{u"fake-phone"_s, {file}};
         const Json json = PhoneSendQueueStore::toJson(saved);
         QCOMPARE(

@@ -176,8 +176,9 @@ private Q_SLOTS:
         int number = 0;
         for (const QString &phase : outgoing.split(u',', Qt::SkipEmptyParts)) {
             const QString name = u"file-%1.bin"_s.arg(++number);
-            queue.files.append(PhoneOutgoingFile(u"/home/ana/"_s + name, name, 1'000'000)
-                                   .copyWith(outgoingPhaseNamed(phase), 0.5, 500'000));
+            queue.files.append(
+                PhoneOutgoingFile(u"/home/ana/"_s + name, name, 1'000'000)
+                    .with({.phase = outgoingPhaseNamed(phase), .progress = 0.5, .sentBytes = 500'000}));
         }
 
         const TransferActivity activity = TransferActivity::of(transfer, queue);

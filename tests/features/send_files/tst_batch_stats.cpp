@@ -12,7 +12,8 @@ namespace {
 PhoneOutgoingFile entry(const QString &name, qint64 size, PhoneOutgoingPhase phase, qint64 sent = 0,
                         double progress = 0.0)
 {
-    return PhoneOutgoingFile(u"/files/"_s + name, name, size).copyWith(phase, progress, sent);
+    return PhoneOutgoingFile(u"/files/"_s + name, name, size)
+        .with({.phase = phase, .progress = progress, .sentBytes = sent});
 }
 } // namespace
 

@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 PhoneOutgoingFile entry(const QString &name, qint64 size, PhoneOutgoingPhase phase, qint64 sent = 0)
 {
-    return PhoneOutgoingFile(u"/files/"_s + name, name, size).copyWith(phase, {}, sent);
+    return PhoneOutgoingFile(u"/files/"_s + name, name, size).with({.phase = phase, .sentBytes = sent});
 }
 const std::optional<QString> kNoPhone;
 const std::optional<QString> kPixel(u"Pixel 8"_s);

@@ -198,7 +198,8 @@ private Q_SLOTS:
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
         const PhoneOutgoingFile b = controller.phoneSendFiles()[1];
-        controller.sendQueue()._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::sending, 0.42, 840));
+        controller.sendQueue()._setPhoneFile(
+            1, b.with({.phase = PhoneOutgoingPhase::sending, .progress = 0.42, .sentBytes = 840}));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
         QCOMPARE(reset.size(), 0);
@@ -211,14 +212,17 @@ private Q_SLOTS:
 
         // Paused shows the warning bar, and more counted than the size only fills it; a failed file
         // keeps its bar only when bytes were counted.
-        controller.sendQueue()._setPhoneFile(1, b.copyWith(PhoneOutgoingPhase::paused, 1.0, 5000));
+        controller.sendQueue()._setPhoneFile(
+            1, b.with({.phase = PhoneOutgoingPhase::paused, .progress = 1.0, .sentBytes = 5000}));
         QVERIFY(role(rows, 1, "paused").toBool());
         QCOMPARE(role(rows, 1, "fraction").toDouble(), 1.0);
         const PhoneOutgoingFile c = controller.phoneSendFiles()[2];
-        controller.sendQueue()._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.0, 0));
+        controller.sendQueue()._setPhoneFile(
+            2, c.with({.phase = PhoneOutgoingPhase::failed, .progress = 0.0, .sentBytes = 0}));
         QCOMPARE(role(rows, 2, "statusLabel").toString(), u"Failed"_s);
         QVERIFY(!role(rows, 2, "showsProgress").toBool());
-        controller.sendQueue()._setPhoneFile(2, c.copyWith(PhoneOutgoingPhase::failed, 0.4, 4));
+        controller.sendQueue()._setPhoneFile(
+            2, c.with({.phase = PhoneOutgoingPhase::failed, .progress = 0.4, .sentBytes = 4}));
         QVERIFY(role(rows, 2, "showsProgress").toBool());
         QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.4);
         QCOMPARE(model.page().stats.fileCount, 3);

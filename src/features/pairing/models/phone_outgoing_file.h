@@ -42,17 +42,23 @@ public:
     // The phone's id of the latest offer; none until the file was offered.
     const std::optional<QString> &transferId() const { return _transferId; }
 
-    // A value left out keeps the field; so a transfer id, once known, is never cleared here.
-    PhoneOutgoingFile copyWith(std::optional<PhoneOutgoingPhase> phase = {},
-                               std::optional<double> progress = {}, std::optional<qint64> sentBytes = {},
-                               std::optional<QString> transferId = {}) const
+    // The fields a copy may change. A field left out keeps its value; so a transfer id, once known,
+    // is never cleared here.
+    struct Changes {
+        std::optional<PhoneOutgoingPhase> phase = std::nullopt;
+        std::optional<double> progress = std::nullopt;
+        std::optional<qint64> sentBytes = std::nullopt;
+        std::optional<QString> transferId = std::nullopt;
+    };
+
+    PhoneOutgoingFile with(const Changes &changes) const
     {
         PhoneOutgoingFile copy = *this;
-        copy._phase = phase.value_or(_phase);
-        copy._progress = progress.value_or(_progress);
-        copy._sentBytes = sentBytes.value_or(_sentBytes);
-        if (transferId) {
-            copy._transferId = std::move(transferId);
+        copy._phase = changes.phase.value_or(_phase);
+        copy._progress = changes.progress.value_or(_progress);
+        copy._sentBytes = changes.sentBytes.value_or(_sentBytes);
+        if (changes.transferId) {
+            copy._transferId = changes.transferId;
         }
         return copy;
     }

@@ -206,7 +206,7 @@ QCoro::Task<> PhoneSendQueue::resumePhoneSend()
     _phoneSendPaused = false;
     for (qsizetype i = 0; i < _phoneSendFiles.size(); ++i) {
         if (_phoneSendFiles[i].phase() == PhoneOutgoingPhase::paused) {
-            _setPhoneFile(i, _phoneSendFiles[i].copyWith(PhoneOutgoingPhase::sending));
+            _setPhoneFile(i, _phoneSendFiles[i].with({.phase = PhoneOutgoingPhase::sending}));
         }
     }
     std::optional<QString> resumeId;
@@ -313,7 +313,7 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
     const QString path = item.path();
     std::optional<QString> failure;
     try {
-        updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::sending));
+        updateEntry(index, path, item.with({.phase = PhoneOutgoingPhase::sending}));
         // A file changed since it was queued would mix old bytes the phone holds with new ones.
         if (!unchangedSinceQueued(item)) {
             throw PhoneTransferError(u"missing_file"_s);
@@ -329,7 +329,7 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
         const QString transferId = offer.transferId();
         _phoneTransferId = transferId;
         if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
-            updateEntry(index, path, entry->copyWith({}, {}, {}, transferId));
+            updateEntry(index, path, entry->with({.transferId = transferId}));
         }
 
         QString answer = offer.accepted() ? u"accepted"_s : u"pending"_s;
@@ -365,7 +365,8 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
             const qint64 size = item.sizeBytes();
             const qint64 start = std::clamp<qint64>(offer.receivedBytes(), 0, size);
             if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
-                updateEntry(index, path, entry->copyWith({}, fractionOf(start, size), start));
+                updateEntry(index, path,
+                            entry->with({.progress = fractionOf(start, size), .sentBytes = start}));
             }
             const PhoneTransferClient::Progress progress = [self, index, path, transferId](qint64 sent) {
                 if (self) {
@@ -388,7 +389,10 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
             _bytesPerSecond = 0;
         }
         PhoneOutgoingFile done(item.path(), item.name(), item.sizeBytes(), item.modifiedAt());
-        done = done.copyWith(PhoneOutgoingPhase::complete, 1.0, item.sizeBytes(), item.transferId());
+        done = done.with({.phase = PhoneOutgoingPhase::complete,
+                          .progress = 1.0,
+                          .sentBytes = item.sizeBytes(),
+                          .transferId = item.transferId()});
         updateEntry(index, path, done);
         if (_autoBatch) {
             persistWaiting();
@@ -405,20 +409,21 @@ QCoro::Task<bool> PhoneSendQueue::sendOne(qsizetype index, PhoneOutgoingFile ite
     if (_phoneSendPaused || text.contains(u"paused"_s)) {
         qCDebug(lcTransfer).noquote() << u"send to phone paused for "_s + item.name();
         if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
-            updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::paused));
+            updateEntry(index, path, entry->with({.phase = PhoneOutgoingPhase::paused}));
         }
         _phoneSendError.reset();
         _runStopped = true;
     } else if (_phoneSendCancelled || text.contains(u"cancelled"_s)) {
         qCDebug(lcTransfer).noquote() << u"send to phone cancelled for "_s + item.name();
         if (const PhoneOutgoingFile *entry = entryFor(index, path)) {
-            updateEntry(index, path, entry->copyWith(PhoneOutgoingPhase::ready, 0.0, 0));
+            updateEntry(index, path,
+                        entry->with({.phase = PhoneOutgoingPhase::ready, .progress = 0.0, .sentBytes = 0}));
         }
         _phoneSendError.reset();
         _runStopped = true;
     } else {
         qCDebug(lcTransfer).noquote() << u"send to phone failed for %1: %2"_s.arg(item.name(), *failure);
-        updateEntry(index, path, item.copyWith(PhoneOutgoingPhase::failed));
+        updateEntry(index, path, item.with({.phase = PhoneOutgoingPhase::failed}));
         _phoneSendError = _phoneSendFailureMessage(item.name(), *failure);
         _runFailure = failure;
         _runFailedPath = path;
@@ -449,7 +454,10 @@ void PhoneSendQueue::publishProgress(qsizetype index, const QString &path, const
             std::llround(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed)));
     }
     updateEntry(index, path,
-                entry->copyWith(PhoneOutgoingPhase::sending, fractionOf(sent, size), sent, transferId));
+                entry->with({.phase = PhoneOutgoingPhase::sending,
+                             .progress = fractionOf(sent, size),
+                             .sentBytes = sent,
+                             .transferId = transferId}));
 }
 
 // --- finding the phone ----------------------------------------------------------------------------
@@ -760,8 +768,10 @@ void PhoneSendQueue::persistWaiting()
         if (file.phase() != PhoneOutgoingPhase::complete) {
             saved.files.append(
                 PhoneOutgoingFile(file.path(), file.name(), file.sizeBytes(), file.modifiedAt())
-                    .copyWith(PhoneOutgoingPhase::ready, file.progress(), file.sentBytes(),
-                              file.transferId()));
+                    .with({.phase = PhoneOutgoingPhase::ready,
+                           .progress = file.progress(),
+                           .sentBytes = file.sentBytes(),
+                           .transferId = file.transferId()}));
         }
     }
     try {

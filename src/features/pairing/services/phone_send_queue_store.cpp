@@ -81,9 +81,11 @@ std::optional<PhoneSendQueueStore::Saved> PhoneSendQueueStore::fromJson(const Js
             const qint64 held = std::min(*sent, *size);
             const PhoneOutgoingFile file =
                 PhoneOutgoingFile(path, name, *size, *modified)
-                    .copyWith(PhoneOutgoingPhase::ready,
-                              static_cast<double>(held) / static_cast<double>(*size), held,
-                              transferId && !transferId->isEmpty() ? transferId : std::optional<QString>());
+                    .with({.phase = PhoneOutgoingPhase::ready,
+                           .progress = static_cast<double>(held) / static_cast<double>(*size),
+                           .sentBytes = held,
+                           .transferId =
+                               transferId && !transferId->isEmpty() ? transferId : std::optional<QString>()});
             saved.files.append(file);
         }
         return saved;
