@@ -15,12 +15,11 @@ ConnectedDevice::ConnectedDevice(QString deviceId, QString name, QString platfor
 {
 }
 
-ConnectedDevice ConnectedDevice::copyWith(std::optional<QString> deviceId, std::optional<QString> name,
-                                          std::optional<QString> platform, std::optional<QString> ipAddress,
-                                          std::optional<int> port, std::optional<QDateTime> connectedAt) const
+ConnectedDevice ConnectedDevice::with(const Changes &changes) const
 {
-    return {deviceId.value_or(_deviceId),   name.value_or(_name), platform.value_or(_platform),
-            ipAddress.value_or(_ipAddress), port.value_or(_port), connectedAt.value_or(_connectedAt)};
+    return {changes.deviceId.value_or(_deviceId), changes.name.value_or(_name),
+            changes.platform.value_or(_platform), changes.ipAddress.value_or(_ipAddress),
+            changes.port.value_or(_port),         changes.connectedAt.value_or(_connectedAt)};
 }
 
 QString ConnectedDevice::formatTimestamp(const QDateTime &time)

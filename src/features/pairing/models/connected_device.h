@@ -35,9 +35,17 @@ public:
     int port() const { return _port; }
     const QDateTime &connectedAt() const { return _connectedAt; }
 
-    ConnectedDevice copyWith(std::optional<QString> deviceId = {}, std::optional<QString> name = {},
-                             std::optional<QString> platform = {}, std::optional<QString> ipAddress = {},
-                             std::optional<int> port = {}, std::optional<QDateTime> connectedAt = {}) const;
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<QString> deviceId = std::nullopt;
+        std::optional<QString> name = std::nullopt;
+        std::optional<QString> platform = std::nullopt;
+        std::optional<QString> ipAddress = std::nullopt;
+        std::optional<int> port = std::nullopt;
+        std::optional<QDateTime> connectedAt = std::nullopt;
+    };
+
+    ConnectedDevice with(const Changes &changes) const;
 
     Json toJson() const;
     // Applies the read rules; none when a key has the wrong JSON type.
