@@ -29,10 +29,17 @@ public:
     const QString &deviceName() const { return _deviceName; }
     const QString &platform() const { return _platform; }
 
-    DesktopIdentity copyWith(std::optional<QString> deviceId = {}, std::optional<QString> deviceName = {},
-                             std::optional<QString> platform = {}) const
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<QString> deviceId = std::nullopt;
+        std::optional<QString> deviceName = std::nullopt;
+        std::optional<QString> platform = std::nullopt;
+    };
+
+    DesktopIdentity with(const Changes &changes) const
     {
-        return {deviceId.value_or(_deviceId), deviceName.value_or(_deviceName), platform.value_or(_platform)};
+        return {changes.deviceId.value_or(_deviceId), changes.deviceName.value_or(_deviceName),
+                changes.platform.value_or(_platform)};
     }
 
     // An identity as stored: an id that is not empty, a name and a platform; none otherwise.

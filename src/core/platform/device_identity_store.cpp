@@ -44,7 +44,7 @@ QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::loadOrCreate() const
             if (identity->platform() == DesktopIdentity::kPlatform) {
                 co_return *identity;
             }
-            co_return write(identity->copyWith({}, {}, DesktopIdentity::kPlatform));
+            co_return write(identity->with({.platform = DesktopIdentity::kPlatform}));
         }
     }
     const DesktopIdentity created(generateUuidV4(), defaultDisplayName());
@@ -56,7 +56,7 @@ QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::updateDeviceName(QString n
 {
     const DesktopIdentity current = co_await loadOrCreate();
     const QString trimmed = name.trimmed();
-    co_return write(current.copyWith({}, trimmed.isEmpty() ? defaultDisplayName() : trimmed));
+    co_return write(current.with({.deviceName = trimmed.isEmpty() ? defaultDisplayName() : trimmed}));
 }
 
 } // namespace kestrelink
