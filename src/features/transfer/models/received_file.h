@@ -46,11 +46,17 @@ public:
     bool isFavorite() const { return _isFavorite; }
     bool isNew() const { return _isNew; }
 
-    ReceivedFile copyWith(std::optional<bool> isFavorite = {}, std::optional<bool> isNew = {}) const
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<bool> isFavorite = std::nullopt;
+        std::optional<bool> isNew = std::nullopt;
+    };
+
+    ReceivedFile with(const Changes &changes) const
     {
         ReceivedFile copy = *this;
-        copy._isFavorite = isFavorite.value_or(_isFavorite);
-        copy._isNew = isNew.value_or(_isNew);
+        copy._isFavorite = changes.isFavorite.value_or(_isFavorite);
+        copy._isNew = changes.isNew.value_or(_isNew);
         return copy;
     }
 

@@ -295,7 +295,7 @@ QCoro::Task<> ReceivedFilesStore::toggleFavorite(QString id)
         co_return;
     }
     QList<ReceivedFile> files = _files;
-    files[index] = files[index].copyWith(!files[index].isFavorite());
+    files[index] = files[index].with({.isFavorite = !files[index].isFavorite()});
     replace(std::move(files));
     co_await persist();
 }
@@ -307,7 +307,7 @@ QCoro::Task<> ReceivedFilesStore::markOpened(QString id)
         co_return;
     }
     QList<ReceivedFile> files = _files;
-    files[index] = files[index].copyWith({}, false);
+    files[index] = files[index].with({.isNew = false});
     replace(std::move(files));
     co_await persist();
 }
