@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("blank user name") << QByteArray(R"({"ftpUsername":"   "})") << defaults;
         QTest::newRow("fractions and range left alone")
             << QByteArray(R"({"preferredPort":70000.9,"ftpPort":-3})")
-            << defaults.copyWith({}, 70000, {}, {}, {}, {}, {}, -3);
+            << defaults.with({.preferredPort = 70000, .ftpPort = -3});
         QTest::newRow("port as text gives all defaults")
             << QByteArray(R"({"discoveryVisible":false,"preferredPort":"5656"})") << defaults;
         QTest::newRow("boolean as text gives all defaults")

@@ -57,7 +57,7 @@ private Q_SLOTS:
         writeAll(path, R"({"ftpEnabled":true,"ftpPassword":"stale"})");
         QCOMPARE(await(store.load()).ftpPassword(), u"old clear one"_s);
         // Clearing the password removes the keychain entry.
-        await(store.save(loaded.copyWith({}, {}, {}, {}, {}, {}, QString())));
+        await(store.save(loaded.with({.ftpPassword = QString()})));
         QCOMPARE(await(SecretStore().read(FileConnectionSettingsStore::kFtpPasswordKey)), std::nullopt);
     }
 };

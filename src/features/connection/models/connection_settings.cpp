@@ -12,21 +12,16 @@ ConnectionSettings::ConnectionSettings(bool discoveryVisible, int preferredPort,
 {
 }
 
-ConnectionSettings
-ConnectionSettings::copyWith(std::optional<bool> discoveryVisible, std::optional<int> preferredPort,
-                             std::optional<bool> requireConfirmation,
-                             std::optional<bool> hideCompleteUnder5Mb, std::optional<bool> ftpEnabled,
-                             std::optional<QString> ftpUsername, std::optional<QString> ftpPassword,
-                             std::optional<int> ftpPort) const
+ConnectionSettings ConnectionSettings::with(const Changes &changes) const
 {
-    return {discoveryVisible.value_or(_discoveryVisible),
-            preferredPort.value_or(_preferredPort),
-            requireConfirmation.value_or(_requireConfirmation),
-            hideCompleteUnder5Mb.value_or(_hideCompleteUnder5Mb),
-            ftpEnabled.value_or(_ftpEnabled),
-            ftpUsername.value_or(_ftpUsername),
-            ftpPassword.value_or(_ftpPassword),
-            ftpPort.value_or(_ftpPort)};
+    return {changes.discoveryVisible.value_or(_discoveryVisible),
+            changes.preferredPort.value_or(_preferredPort),
+            changes.requireConfirmation.value_or(_requireConfirmation),
+            changes.hideCompleteUnder5Mb.value_or(_hideCompleteUnder5Mb),
+            changes.ftpEnabled.value_or(_ftpEnabled),
+            changes.ftpUsername.value_or(_ftpUsername),
+            changes.ftpPassword.value_or(_ftpPassword),
+            changes.ftpPort.value_or(_ftpPort)};
 }
 
 Json ConnectionSettings::toJson() const

@@ -41,11 +41,19 @@ public:
     const QString &ftpPassword() const { return _ftpPassword; }
     int ftpPort() const { return _ftpPort; }
 
-    ConnectionSettings
-    copyWith(std::optional<bool> discoveryVisible = {}, std::optional<int> preferredPort = {},
-             std::optional<bool> requireConfirmation = {}, std::optional<bool> hideCompleteUnder5Mb = {},
-             std::optional<bool> ftpEnabled = {}, std::optional<QString> ftpUsername = {},
-             std::optional<QString> ftpPassword = {}, std::optional<int> ftpPort = {}) const;
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<bool> discoveryVisible = std::nullopt;
+        std::optional<int> preferredPort = std::nullopt;
+        std::optional<bool> requireConfirmation = std::nullopt;
+        std::optional<bool> hideCompleteUnder5Mb = std::nullopt;
+        std::optional<bool> ftpEnabled = std::nullopt;
+        std::optional<QString> ftpUsername = std::nullopt;
+        std::optional<QString> ftpPassword = std::nullopt;
+        std::optional<int> ftpPort = std::nullopt;
+    };
+
+    ConnectionSettings with(const Changes &changes) const;
 
     // Seven keys in file order; the password is left out.
     Json toJson() const;

@@ -33,7 +33,7 @@ QCoro::Task<ConnectionSettings> FileConnectionSettingsStore::load() const
     if (!_secrets.keychainUnavailable()) {
         _storedPassword = protectedPassword.value_or(QString());
     }
-    co_return protectedPassword ? settings->copyWith({}, {}, {}, {}, {}, {}, *protectedPassword) : *settings;
+    co_return protectedPassword ? settings->with({.ftpPassword = *protectedPassword}) : *settings;
 }
 
 QCoro::Task<> FileConnectionSettingsStore::save(ConnectionSettings settings) const
