@@ -37,9 +37,9 @@ private Q_SLOTS:
             << AppSettings(ThemeMode::dark, false, false, u"/data/in"_s);
         QTest::newRow("unknown mode keeps the other keys")
             << QByteArray(R"({"themeMode":"sepia","notifyAfterReceive":false})")
-            << defaults.copyWith({}, {}, false);
+            << defaults.with({.notifyAfterReceive = false});
         QTest::newRow("light") << QByteArray(R"({"themeMode":"light"})")
-                               << defaults.copyWith(ThemeMode::light);
+                               << defaults.with({.themeMode = ThemeMode::light});
         QTest::newRow("flag as text gives the defaults")
             << QByteArray(R"({"themeMode":"dark","desktopNotifications":"no"})") << defaults;
         QTest::newRow("mode as number gives the defaults") << QByteArray(R"({"themeMode":2})") << defaults;

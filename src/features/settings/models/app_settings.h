@@ -37,14 +37,21 @@ public:
     bool notifyAfterReceive() const { return _notifyAfterReceive; }
     const std::optional<QString> &customSaveFolder() const { return _customSaveFolder; }
 
-    AppSettings copyWith(std::optional<ThemeMode> themeMode = {},
-                         std::optional<bool> desktopNotifications = {},
-                         std::optional<bool> notifyAfterReceive = {},
-                         std::optional<std::optional<QString>> customSaveFolder = {}) const
+    // The fields a copy may change; a field left out keeps its value. `customSaveFolder` set to no
+    // folder clears it.
+    struct Changes {
+        std::optional<ThemeMode> themeMode = std::nullopt;
+        std::optional<bool> desktopNotifications = std::nullopt;
+        std::optional<bool> notifyAfterReceive = std::nullopt;
+        std::optional<std::optional<QString>> customSaveFolder = std::nullopt;
+    };
+
+    AppSettings with(const Changes &changes) const
     {
-        return {themeMode.value_or(_themeMode), desktopNotifications.value_or(_desktopNotifications),
-                notifyAfterReceive.value_or(_notifyAfterReceive),
-                customSaveFolder.value_or(_customSaveFolder)};
+        return {changes.themeMode.value_or(_themeMode),
+                changes.desktopNotifications.value_or(_desktopNotifications),
+                changes.notifyAfterReceive.value_or(_notifyAfterReceive),
+                changes.customSaveFolder.value_or(_customSaveFolder)};
     }
 
     Json toJson() const;
