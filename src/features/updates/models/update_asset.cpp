@@ -42,11 +42,10 @@ QString UpdateAsset::localFileName() const
     return given.isEmpty() ? lastComponent(QUrl(_url).path()) : given;
 }
 
-UpdateAsset UpdateAsset::copyWith(std::optional<QString> url, std::optional<QString> fileName,
-                                  std::optional<qint64> sizeBytes, std::optional<QString> sha256) const
+UpdateAsset UpdateAsset::with(const Changes &changes) const
 {
-    return {url.value_or(_url), fileName.value_or(_fileName), sizeBytes.value_or(_sizeBytes),
-            sha256.value_or(_sha256)};
+    return {changes.url.value_or(_url), changes.fileName.value_or(_fileName),
+            changes.sizeBytes.value_or(_sizeBytes), changes.sha256.value_or(_sha256)};
 }
 
 std::optional<UpdateAsset> UpdateAsset::fromJson(const Json &json)

@@ -45,8 +45,15 @@ public:
     // path; only its last path component, and never "." or "..". Empty when neither gives a name.
     QString localFileName() const;
 
-    UpdateAsset copyWith(std::optional<QString> url = {}, std::optional<QString> fileName = {},
-                         std::optional<qint64> sizeBytes = {}, std::optional<QString> sha256 = {}) const;
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<QString> url = std::nullopt;
+        std::optional<QString> fileName = std::nullopt;
+        std::optional<qint64> sizeBytes = std::nullopt;
+        std::optional<QString> sha256 = std::nullopt;
+    };
+
+    UpdateAsset with(const Changes &changes) const;
 
     // The asset entry as the feed holds it. Anything but an object is the empty asset; none when a
     // key holds a value of the wrong JSON type.
