@@ -15,14 +15,12 @@ const UpdateAsset &UpdateManifest::assetForThisComputer() const
 #endif
 }
 
-UpdateManifest UpdateManifest::copyWith(std::optional<QString> version, std::optional<qint64> versionCode,
-                                        std::optional<QString> notes, std::optional<bool> mandatory,
-                                        std::optional<UpdateAsset> windows, std::optional<UpdateAsset> macos,
-                                        std::optional<UpdateAsset> linux) const
+UpdateManifest UpdateManifest::with(const Changes &changes) const
 {
-    return {version.value_or(_version),     versionCode.value_or(_versionCode), notes.value_or(_notes),
-            mandatory.value_or(_mandatory), windows.value_or(_windows),         macos.value_or(_macos),
-            linux.value_or(_linux)};
+    return {changes.version.value_or(_version), changes.versionCode.value_or(_versionCode),
+            changes.notes.value_or(_notes),     changes.mandatory.value_or(_mandatory),
+            changes.windows.value_or(_windows), changes.macos.value_or(_macos),
+            changes.linux.value_or(_linux)};
 }
 
 std::optional<UpdateManifest> UpdateManifest::fromJson(const Json &json)

@@ -45,10 +45,18 @@ public:
     // A build number above 0 and a version text.
     bool isValid() const { return _versionCode > 0 && !_version.isEmpty(); }
 
-    UpdateManifest copyWith(std::optional<QString> version = {}, std::optional<qint64> versionCode = {},
-                            std::optional<QString> notes = {}, std::optional<bool> mandatory = {},
-                            std::optional<UpdateAsset> windows = {}, std::optional<UpdateAsset> macos = {},
-                            std::optional<UpdateAsset> linux = {}) const;
+    // The fields a copy may change; a field left out keeps its value.
+    struct Changes {
+        std::optional<QString> version = std::nullopt;
+        std::optional<qint64> versionCode = std::nullopt;
+        std::optional<QString> notes = std::nullopt;
+        std::optional<bool> mandatory = std::nullopt;
+        std::optional<UpdateAsset> windows = std::nullopt;
+        std::optional<UpdateAsset> macos = std::nullopt;
+        std::optional<UpdateAsset> linux = std::nullopt;
+    };
+
+    UpdateManifest with(const Changes &changes) const;
 
     // The feed as published; none when it is not an object or a key, also within an asset entry,
     // holds a value of the wrong JSON type (`mandatory` aside: anything but true is false there).
