@@ -47,7 +47,8 @@ public:
     PairRequestStatus status() const { return _status; }
     bool isPending() const { return _status == PairRequestStatus::pending; }
 
-    PendingPairRequest copyWith(PairRequestStatus status) const
+    // The same request, now standing at `status`.
+    PendingPairRequest withStatus(PairRequestStatus status) const
     {
         PendingPairRequest copy = *this;
         copy._status = status;

@@ -138,7 +138,7 @@ PairingHttpResponse NearbyPairing::requestStatus(const QString &requestId)
         return PairingHttpResponse::error(404, "not_found");
     }
     if (_pendingPairRequest->isPending() && _pendingPairRequest->isExpired(_clock->now())) {
-        _pendingPairRequest = _pendingPairRequest->copyWith(PairRequestStatus::expired);
+        _pendingPairRequest = _pendingPairRequest->withStatus(PairRequestStatus::expired);
         Q_EMIT changed();
     }
     Json answer{{"success", true},
@@ -167,7 +167,7 @@ QCoro::Task<> NearbyPairing::acceptIncomingRequest()
         Q_EMIT changed();
         co_return;
     }
-    const PendingPairRequest request = _pendingPairRequest->copyWith(PairRequestStatus::accepted);
+    const PendingPairRequest request = _pendingPairRequest->withStatus(PairRequestStatus::accepted);
     _pendingPairRequest = request;
     const bool alive = co_await _phone.record(request.toConnectedDevice(now));
     if (!alive) {
@@ -183,7 +183,7 @@ void NearbyPairing::rejectIncomingRequest()
     if (!_pendingPairRequest) {
         return;
     }
-    _pendingPairRequest = _pendingPairRequest->copyWith(PairRequestStatus::rejected);
+    _pendingPairRequest = _pendingPairRequest->withStatus(PairRequestStatus::rejected);
     qCDebug(lcPairing).noquote() << u"rejected nearby pair from "_s + _pendingPairRequest->name();
     clearPendingRequestLater(_pendingPairRequest->requestId(), kRejectedRequestKept);
     Q_EMIT changed();
@@ -281,7 +281,7 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
             co_return;
         }
         if (_outgoingPairRequest->isExpired(_clock->now())) {
-            _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::expired);
+            _outgoingPairRequest = _outgoingPairRequest->withStatus(PairRequestStatus::expired);
             _nearbyMessage = u"Connection request expired. Try again."_s;
             co_return;
         }
@@ -311,11 +311,11 @@ QCoro::Task<PairingHttpResponse> NearbyPairing::inviteAccepted(Json body)
     }
     const QDateTime now = _clock->now();
     if (_outgoingPairRequest->isExpired(now)) {
-        _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::expired);
+        _outgoingPairRequest = _outgoingPairRequest->withStatus(PairRequestStatus::expired);
         Q_EMIT changed();
         co_return PairingHttpResponse::error(410, "expired");
     }
-    const PendingPairRequest invite = _outgoingPairRequest->copyWith(PairRequestStatus::accepted);
+    const PendingPairRequest invite = _outgoingPairRequest->withStatus(PairRequestStatus::accepted);
     _outgoingPairRequest = invite;
     const ConnectedDevice phone(phoneDeviceId.isEmpty() ? invite.deviceId() : phoneDeviceId,
                                 phoneName.isEmpty() ? invite.name() : phoneName,
@@ -338,7 +338,7 @@ PairingHttpResponse NearbyPairing::inviteRejected(const Json &body)
     if (!_outgoingPairRequest || _outgoingPairRequest->requestId() != requestId) {
         return PairingHttpResponse::error(404, "not_found");
     }
-    _outgoingPairRequest = _outgoingPairRequest->copyWith(PairRequestStatus::rejected);
+    _outgoingPairRequest = _outgoingPairRequest->withStatus(PairRequestStatus::rejected);
     Q_EMIT changed();
     return PairingHttpResponse{200, Json{{"success", true}, {"status", "rejected"}}};
 }
