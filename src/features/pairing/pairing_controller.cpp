@@ -279,7 +279,7 @@ void PairingController::_createSession()
 void PairingController::_endSession()
 {
     if (_session) {
-        _session = _session->copyWith(_clock->now().addSecs(-1));
+        _session = _session->endingAt(_clock->now().addSecs(-1));
     }
     _codeRenewedAfterWrongAttempts = false;
     Q_EMIT countdownChanged();

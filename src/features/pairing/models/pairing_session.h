@@ -34,10 +34,11 @@ public:
     const QDateTime &expiresAt() const { return _expiresAt; }
     int version() const { return kVersion; }
 
-    PairingSession copyWith(std::optional<QDateTime> expiresAt) const
+    // The same session, expiring at `expiresAt` instead.
+    PairingSession endingAt(QDateTime expiresAt) const
     {
         PairingSession copy = *this;
-        copy._expiresAt = expiresAt.value_or(_expiresAt);
+        copy._expiresAt = std::move(expiresAt);
         return copy;
     }
 
