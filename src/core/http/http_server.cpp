@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 
 #include "core/networking/accept_after_errors.h"
@@ -67,7 +68,7 @@ void HttpServer::acceptPending()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         _connections.insert(socket.get(), Open{address, nullptr});
         ++_perAddress[address];
-        serve(std::move(socket));
+        runDetached(serve(std::move(socket)), lcHttp(), "serving a connection");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/save_folder_service.h"
 #include "core/ui/qml_singleton.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 
@@ -71,15 +72,13 @@ void ThemeController::setMode(ThemeMode mode)
 
 void ThemeController::persistDetached()
 {
-    [](QPointer<ThemeController> self) -> QCoro::Task<> {
-        try {
+    runDetached(
+        [](QPointer<ThemeController> self) -> QCoro::Task<> {
             if (self) {
                 co_await self->persist();
             }
-        } catch (const IoError &error) {
-            qCDebug(lcSettings) << "theme mode not stored:" << error.message();
-        }
-    }(this);
+        }(this),
+        lcSettings(), "storing the theme mode");
 }
 
 QCoro::Task<> ThemeController::resetToDefaults()

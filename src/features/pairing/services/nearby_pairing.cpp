@@ -3,6 +3,7 @@
 #include "nearby_pairing.h"
 
 #include "core/security/secure_random.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/connection/models/connection_settings.h"
@@ -33,7 +34,7 @@ NearbyPairing::NearbyPairing(PairedPhone &phone, std::shared_ptr<Clock> clock, q
 void NearbyPairing::dispose()
 {
     _disposed = true;
-    _responder.stop();
+    runDetached(_responder.stop(), lcPairing(), "stopping the discovery responder");
 }
 
 void NearbyPairing::taskStarted()

@@ -2,6 +2,7 @@
 
 #include "core/networking/default_ports.h"
 #include "core/networking/lan_address_resolver.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/pairing/services/discovery_scanner.h"
@@ -11,6 +12,16 @@
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Saves through a copy of the store, which stays while the phone object may go.
+QCoro::Task<> storeDevice(FileConnectedDeviceStore store, ConnectedDevice device)
+{
+    co_await store.save(std::move(device));
+}
+
+} // namespace
 
 PairedPhone::PairedPhone(std::shared_ptr<Clock> clock, FileConnectedDeviceStore store, QObject *parent)
     : QObject(parent), _clock(std::move(clock)), _store(std::move(store))
@@ -92,13 +103,7 @@ void PairedPhone::recordLater(ConnectedDevice device)
 {
     setDevice(device);
     setStatus(ConnectionStatus::connected);
-    [](FileConnectedDeviceStore store, ConnectedDevice saved) -> QCoro::Task<> {
-        try {
-            co_await store.save(std::move(saved));
-        } catch (const IoError &error) {
-            qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-        }
-    }(_store, std::move(device));
+    runDetached(storeDevice(_store, std::move(device)), lcPairing(), "storing the paired phone");
     Q_EMIT paired();
 }
 

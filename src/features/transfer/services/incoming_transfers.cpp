@@ -2,6 +2,7 @@
 
 #include "core/networking/lan_address_resolver.h"
 #include "core/security/secure_random.h"
+#include "core/utils/detached_task.h"
 #include "core/utils/formatters.h"
 #include "core/utils/logging.h"
 #include "features/transfer/services/received_file_writer.h"
@@ -32,6 +33,14 @@ PairingHttpResponse ok(Json body = Json::object())
         answer[item.key()] = item.value();
     }
     return {200, std::move(answer)};
+}
+
+// Adds the received file to the list, unless the list is gone by then.
+QCoro::Task<> recordReceived(QPointer<ReceivedFilesStore> store, IncomingFileTransfer transfer, QString path)
+{
+    if (store) {
+        co_await store->recordCompleted(transfer.fileName(), path, transfer.sizeBytes(), transfer.fromName());
+    }
 }
 
 } // namespace
@@ -512,12 +521,8 @@ void IncomingTransfers::finish(const QString &transferId, const QString &savedPa
         return;
     }
     const IncomingFileTransfer finished = *_incomingFile;
-    [](QPointer<ReceivedFilesStore> store, IncomingFileTransfer transfer, QString path) -> QCoro::Task<> {
-        if (store) {
-            co_await store->recordCompleted(transfer.fileName(), path, transfer.sizeBytes(),
-                                            transfer.fromName());
-        }
-    }(&_receivedFiles, finished, savedPath);
+    runDetached(recordReceived(&_receivedFiles, finished, savedPath), lcTransfer(),
+                "recording the received file");
     if (onFileReceived) {
         onFileReceived(finished.fileName());
     }
