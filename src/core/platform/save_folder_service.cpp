@@ -22,15 +22,19 @@ QString SaveFolderService::defaultDocumentsSaveFolderPath()
     return QDir::toNativeSeparators(QDir(documents).filePath(kFolderName));
 }
 
+QString SaveFolderService::saveFolderFor(const std::optional<QString> &customFolder)
+{
+    const QString custom = customFolder.value_or(QString()).trimmed();
+    return custom.isEmpty() ? defaultDocumentsSaveFolderPath() : custom;
+}
+
 QCoro::Task<QString> SaveFolderService::defaultSaveFolderPath() const
 {
+    std::optional<QString> custom;
     if (_customFolderProvider) {
-        const auto custom = co_await _customFolderProvider();
-        if (custom && !custom->trimmed().isEmpty()) {
-            co_return custom->trimmed();
-        }
+        custom = co_await _customFolderProvider();
     }
-    co_return defaultDocumentsSaveFolderPath();
+    co_return saveFolderFor(custom);
 }
 
 QCoro::Task<QString> SaveFolderService::ensureDefaultSaveFolder() const

@@ -24,7 +24,10 @@ public:
 
     // The user's Documents folder joined with "Kestrelink"; creates nothing.
     static QString defaultDocumentsSaveFolderPath();
-    // The custom folder when one is set (trimmed, non-empty), else the Documents default.
+    // The folder received files go to: `customFolder` when it names one (trimmed, not blank), else
+    // the Documents default; creates nothing.
+    static QString saveFolderFor(const std::optional<QString> &customFolder);
+    // saveFolderFor() the custom folder the provider answers.
     QCoro::Task<QString> defaultSaveFolderPath() const;
     // defaultSaveFolderPath(), created with its parents. Throws IoError.
     QCoro::Task<QString> ensureDefaultSaveFolder() const;

@@ -93,8 +93,7 @@ QCoro::Task<> ThemeController::persist()
 
 QString ThemeController::effectiveSaveFolderPath() const
 {
-    const QString custom = _customSaveFolder.value_or(QString()).trimmed();
-    return custom.isEmpty() ? SaveFolderService::defaultDocumentsSaveFolderPath() : custom;
+    return SaveFolderService::saveFolderFor(_customSaveFolder);
 }
 
 QCoro::Task<> ThemeController::notifyTransferReceived(QString fileName)

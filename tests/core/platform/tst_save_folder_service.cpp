@@ -62,6 +62,8 @@ private Q_SLOTS:
             _platform);
         QCOMPARE(SaveFolderService::defaultDocumentsSaveFolderPath(), documentsDefault());
         QVERIFY(!QFileInfo::exists(documentsDefault())); // answering creates nothing
+        QCOMPARE(SaveFolderService::saveFolderFor(custom.isNull() ? std::nullopt : std::optional(custom)),
+                 expected);
         QCOMPARE(await(service.defaultSaveFolderPath()), expected);
         QCOMPARE(await(service.ensureDefaultSaveFolder()), expected);
         QVERIFY(QFileInfo(expected).isDir());
