@@ -34,12 +34,12 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
                                                              std::move(environment));
     _pairingController->setOnFileReceived([theme](const QString &fileName) {
         if (theme) {
-            theme->notifyTransferReceived(fileName);
+            runDetached(theme->notifyTransferReceived(fileName), lcNotify(), "the notice of a received file");
         }
     });
     _pairingController->setOnPhoneBatchEnded([theme](const QString &text) {
         if (theme) {
-            theme->notifyPhoneBatchEnded(text);
+            runDetached(theme->notifyPhoneBatchEnded(text), lcNotify(), "the notice of a finished send");
         }
     });
     _desktopUpdater = std::make_unique<DesktopUpdater>(std::move(updates.environment));

@@ -167,14 +167,14 @@ QCoro::Task<PairingHttpResponse> PairingController::_handleTransferUpload(QStrin
 void PairingController::setAutoAcceptTransfers(bool value)
 {
     _transfers.setAutoAccept(value);
-    persistSettingsQuietly();
+    runDetached(persistSettingsQuietly(), lcPairing(), "storing the connection settings");
     Q_EMIT changed();
 }
 
 void PairingController::setHideCompleteUnder5Mb(bool value)
 {
     _transfers.setHideCompleteUnder5Mb(value);
-    persistSettingsQuietly();
+    runDetached(persistSettingsQuietly(), lcPairing(), "storing the connection settings");
     Q_EMIT changed();
 }
 
