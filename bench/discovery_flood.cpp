@@ -2,7 +2,7 @@
 // discover probes (and junk) at the responder as fast as it can for a few seconds, while the event
 // loop keeps a 10 ms timer and a well-behaved prober asks once every 100 ms.
 // Usage (inside tests/support/sandbox isolated): bench_discovery_flood [SECONDS]
-#include "features/pairing/services/discovery_responder.h"
+#include "features/discovery/services/discovery_responder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

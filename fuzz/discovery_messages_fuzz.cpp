@@ -7,9 +7,9 @@
 // - a device that is listed has an id and a name, a TCP port and, from an announce, a usable IPv4
 //   address;
 // - an announce or invite that this computer writes is a datagram that reads back with its fields.
-#include "features/pairing/models/discovery_datagram.h"
-#include "features/pairing/services/discovery_responder.h"
-#include "features/pairing/services/discovery_scanner.h"
+#include "features/discovery/models/discovery_datagram.h"
+#include "features/discovery/services/discovery_responder.h"
+#include "features/discovery/services/discovery_scanner.h"
 #include "fuzz_support.h"
 
 #include <QLoggingCategory>

@@ -5,9 +5,9 @@
 // moves only when the test says, and the phone is a scripted one on loopback, the one address the
 // queue may ask. A search of the LAN lists loopback alone and sends nothing beyond this computer.
 #include "core/platform/desktop_identity.h"
+#include "features/discovery/services/discovery_scanner.h"
 #include "features/pairing/fake_phone.h"
 #include "features/pairing/services/connected_device_store.h"
-#include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/paired_phone.h"
 #include "features/pairing/services/phone_send_queue.h"
 #include "features/pairing/services/phone_send_queue_store.h"

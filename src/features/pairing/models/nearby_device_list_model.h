@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/keyed_list_model.h"
-#include "features/pairing/models/nearby_device.h"
+#include "features/discovery/models/nearby_device.h"
 
 #include <QQmlEngine>
 

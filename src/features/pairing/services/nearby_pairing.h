@@ -3,11 +3,11 @@
 #include "core/http/pairing_http_response.h"
 #include "core/networking/network_interface_info.h"
 #include "core/utils/clock.h"
-#include "features/pairing/models/nearby_device.h"
+#include "features/discovery/models/nearby_device.h"
+#include "features/discovery/services/discovery_responder.h"
+#include "features/discovery/services/discovery_scanner.h"
 #include "features/pairing/models/nearby_device_list_model.h"
 #include "features/pairing/models/pending_pair_request.h"
-#include "features/pairing/services/discovery_responder.h"
-#include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/paired_phone.h"
 
 #include <QCoroTask>

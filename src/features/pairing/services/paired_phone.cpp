@@ -5,7 +5,7 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-#include "features/pairing/services/discovery_scanner.h"
+#include "features/discovery/services/discovery_scanner.h"
 
 #include <QPointer>
 

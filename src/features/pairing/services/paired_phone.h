@@ -2,9 +2,9 @@
 
 #include "core/platform/desktop_identity.h"
 #include "core/utils/clock.h"
+#include "features/discovery/models/nearby_device.h"
 #include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/connection_status.h"
-#include "features/pairing/models/nearby_device.h"
 #include "features/pairing/services/connected_device_store.h"
 
 #include <QCoroTask>

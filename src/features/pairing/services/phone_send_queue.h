@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/utils/clock.h"
+#include "features/discovery/models/nearby_device.h"
+#include "features/discovery/services/discovery_scanner.h"
 #include "features/pairing/models/connected_device.h"
-#include "features/pairing/models/nearby_device.h"
 #include "features/pairing/models/phone_outgoing_file.h"
-#include "features/pairing/services/discovery_scanner.h"
 #include "features/pairing/services/paired_phone.h"
 #include "features/pairing/services/phone_send_queue_store.h"
 #include "features/pairing/services/phone_transfer_client.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pairing/models/discovery_datagram.h"
+#include "features/discovery/models/discovery_datagram.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "core/networking/default_ports.h"
 #include "core/networking/network_interface_info.h"
-#include "features/pairing/models/discovery_datagram.h"
-#include "features/pairing/models/nearby_device.h"
+#include "features/discovery/models/discovery_datagram.h"
+#include "features/discovery/models/nearby_device.h"
 
 #include <QCoroTask>
 #include <QHostAddress>

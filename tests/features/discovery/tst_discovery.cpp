@@ -1,8 +1,8 @@
 // LAN discovery: the datagrams, the responder on a real UDP socket, the announce and HTTP answer
 // rules, and the scanner against fake phones on loopback addresses. Runs in its own network
 // namespace: the scanner's multicast and broadcast probes go nowhere.
-#include "features/pairing/services/discovery_responder.h"
-#include "features/pairing/services/discovery_scanner.h"
+#include "features/discovery/services/discovery_responder.h"
+#include "features/discovery/services/discovery_scanner.h"
 #include "support/raw_http_client.h"
 #include "support/test_support.h"
 
