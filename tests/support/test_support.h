@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <exception>
@@ -55,6 +56,20 @@ template <typename T> T await(QCoro::Task<T> &&task)
     if constexpr (!std::is_void_v<T>) {
         return std::move(*result);
     }
+}
+
+// Awaits a task that waits on a test clock's timers: real time passes in steps of 25 ms, so that
+// peers (on loopback or in other processes) can answer, and `advance` moves the clock on between
+// them; at most 600 steps.
+template <typename T, typename Advance> T awaitAdvancing(QCoro::Task<T> &&task, Advance advance)
+{
+    for (int i = 0; i < 600 && !task.isReady(); ++i) {
+        QTest::qWait(25);
+        if (!task.isReady()) {
+            advance();
+        }
+    }
+    return await(std::move(task));
 }
 
 inline QByteArray readAll(const QString &path)

@@ -67,14 +67,7 @@ protected:
     // Awaits a task that waits on the controller's timers, moving the clock on in steps of `step`.
     template <typename T> T awaitAdvancing(QCoro::Task<T> &&task, std::chrono::milliseconds step)
     {
-        // Real time passes too, so that peers in other processes can answer between the steps.
-        for (int i = 0; i < 600 && !task.isReady(); ++i) {
-            QTest::qWait(25);
-            if (!task.isReady()) {
-                advance(step);
-            }
-        }
-        return await(std::move(task));
+        return testsupport::awaitAdvancing(std::move(task), [this, step] { advance(step); });
     }
 
     // A request answered only once the controller's clock has moved on by `wait`.

@@ -82,14 +82,7 @@ protected:
     // Awaits a task that waits on the queue's timers, moving the clock on in steps of `step`.
     template <typename T> T awaitAdvancing(QCoro::Task<T> &&task, std::chrono::milliseconds step)
     {
-        // Real time passes too, so that the phone's answers arrive between the steps.
-        for (int i = 0; i < 600 && !task.isReady(); ++i) {
-            QTest::qWait(25);
-            if (!task.isReady()) {
-                advance(step);
-            }
-        }
-        return await(std::move(task));
+        return testsupport::awaitAdvancing(std::move(task), [this, step] { advance(step); });
     }
 
     // Stores the scripted phone as the paired one, at `ip`:`port`.
