@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
@@ -90,12 +92,11 @@ void HomeScreenModel::setMethod(const QString &method)
 void HomeScreenModel::open()
 {
     runDetached(loadSaveFolder(), lcApp(), "showing the save folder");
-    _opened = true;
+    const bool first = !std::exchange(_opened, true);
     tellOfPairRequest();
-    if (_nearbyScanStarted) {
+    if (!first) {
         return;
     }
-    _nearbyScanStarted = true;
     // After the first frame, so that the screen shows before the scan begins.
     QTimer::singleShot(0, this, [this] {
         if (_pairing) {

@@ -90,7 +90,7 @@ private:
     QString _method = QStringLiteral("nearby");
     QString _saveFolderDisplay = kDefaultSaveFolderDisplay;
     std::optional<QString> _shownRequestId;
-    bool _nearbyScanStarted = false;
+    // The screen was shown: requests are told of from then on, and the first nearby scan started.
     bool _opened = false;
 };
 
