@@ -9,8 +9,8 @@
 // - an accepted offer has a transfer id;
 // - a refused offer or a failed upload always says why.
 #include "core/networking/socket_error.h"
-#include "features/pairing/services/phone_transfer_client.h"
-#include "features/pairing/services/phone_transfer_error.h"
+#include "features/sending/services/phone_transfer_client.h"
+#include "features/sending/services/phone_transfer_error.h"
 #include "fuzz_support.h"
 
 #include <QLoggingCategory>

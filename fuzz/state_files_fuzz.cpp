@@ -8,7 +8,7 @@
 #include "core/utils/io_error.h"
 #include "core/utils/json_file.h"
 #include "features/connection/models/connection_settings.h"
-#include "features/pairing/models/connected_device.h"
+#include "features/phone/models/connected_device.h"
 #include "features/settings/models/app_settings.h"
 #include "features/transfer/services/received_files_store.h"
 #include "features/updates/models/update_manifest.h"

@@ -7,6 +7,8 @@
 Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_TransferPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrelink_PhonePlugin)
+Q_IMPORT_QML_PLUGIN(Kestrelink_SendingPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_PairingPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_ReceivedFilesPlugin)

@@ -6,9 +6,9 @@
 // local HTTPS feed.
 #include "app/app.h"
 #include "app/screen_rules.h"
-#include "features/pairing/fake_phone.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/send_files/views/send_files_screen_model.h"
+#include "features/sending/fake_phone.h"
+#include "features/sending/ui/views/send_files_screen_model.h"
 #include "support/curl_ftp.h"
 #include "support/fake_dbus_service.h"
 #include "support/qml_support.h"

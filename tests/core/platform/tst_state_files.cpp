@@ -3,7 +3,7 @@
 #include "core/platform/device_identity_store.h"
 #include "core/security/secret_store.h"
 #include "features/connection/services/connection_settings_store.h"
-#include "features/pairing/services/connected_device_store.h"
+#include "features/phone/services/connected_device_store.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // count of running scans and invites. Over a paired phone kept in a temporary folder, a clock the test
 // moves and a phone that listens on loopback; it needs no bus and no network of its own.
 #include "features/pairing/services/nearby_pairing.h"
-#include "features/pairing/services/paired_phone.h"
+#include "features/phone/services/paired_phone.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pairing/models/connected_device.h"
+#include "features/phone/models/connected_device.h"
 
 #include <QDateTime>
 #include <QString>

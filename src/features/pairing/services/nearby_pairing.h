@@ -8,7 +8,7 @@
 #include "features/discovery/services/discovery_scanner.h"
 #include "features/pairing/models/nearby_device_list_model.h"
 #include "features/pairing/models/pending_pair_request.h"
-#include "features/pairing/services/paired_phone.h"
+#include "features/phone/services/paired_phone.h"
 
 #include <QCoroTask>
 #include <QObject>

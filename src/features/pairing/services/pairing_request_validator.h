@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/pairing/models/connected_device.h"
 #include "features/pairing/models/pairing_client_request.h"
 #include "features/pairing/models/pairing_failure_code.h"
 #include "features/pairing/models/pairing_session.h"
+#include "features/phone/models/connected_device.h"
 
 #include <optional>
 #include <variant>

@@ -1,7 +1,7 @@
 #include "phone_http.h"
 
 #include "core/networking/socket_error.h"
-#include "features/pairing/models/connected_device.h"
+#include "features/phone/models/connected_device.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -2,9 +2,9 @@
 // LAN address, so the client under test is told to accept it; the address rule itself is checked
 // with the client as the application makes it.
 #include "core/networking/socket_error.h"
-#include "features/pairing/fake_phone.h"
-#include "features/pairing/services/phone_transfer_client.h"
-#include "features/pairing/services/phone_transfer_error.h"
+#include "features/sending/fake_phone.h"
+#include "features/sending/services/phone_transfer_client.h"
+#include "features/sending/services/phone_transfer_error.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "core/platform/app_support_directory.h"
 #include "core/utils/json_file.h"
-#include "features/pairing/models/phone_outgoing_file.h"
+#include "features/sending/models/phone_outgoing_file.h"
 
 #include <QList>
 #include <QString>

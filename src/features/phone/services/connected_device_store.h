@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/app_support_directory.h"
-#include "features/pairing/models/connected_device.h"
+#include "features/phone/models/connected_device.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/pairing/models/transfer_activity.h"
-#include "features/pairing/services/phone_send_queue.h"
+#include "features/sending/models/transfer_activity.h"
+#include "features/sending/services/phone_send_queue.h"
 #include "features/transfer/services/incoming_transfers.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 // The Send Files screen's model over a real controller: the chooser's answers, the actions it
 // offers only when the page enables them, and the rows that follow the queue row by row.
 #include "features/pairing/controller_fixture.h"
-#include "features/pairing/fake_phone.h"
-#include "features/send_files/views/send_files_screen_model.h"
+#include "features/sending/fake_phone.h"
+#include "features/sending/ui/views/send_files_screen_model.h"
 #include "support/recording_platform.h"
 
 #include <QCoroFuture>

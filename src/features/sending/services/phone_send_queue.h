@@ -3,11 +3,11 @@
 #include "core/utils/clock.h"
 #include "features/discovery/models/nearby_device.h"
 #include "features/discovery/services/discovery_scanner.h"
-#include "features/pairing/models/connected_device.h"
-#include "features/pairing/models/phone_outgoing_file.h"
-#include "features/pairing/services/paired_phone.h"
-#include "features/pairing/services/phone_send_queue_store.h"
-#include "features/pairing/services/phone_transfer_client.h"
+#include "features/phone/models/connected_device.h"
+#include "features/phone/services/paired_phone.h"
+#include "features/sending/models/phone_outgoing_file.h"
+#include "features/sending/services/phone_send_queue_store.h"
+#include "features/sending/services/phone_transfer_client.h"
 
 #include <QCoroTask>
 #include <QList>

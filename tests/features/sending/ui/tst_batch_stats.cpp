@@ -1,7 +1,7 @@
 // What the Send Files screen derives from the queue: the figures of the whole batch, the bytes
 // counted for each entry, and each row's status.
-#include "features/send_files/models/batch_stats.h"
-#include "features/send_files/models/send_file_status.h"
+#include "features/sending/ui/models/batch_stats.h"
+#include "features/sending/ui/models/send_file_status.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pairing/models/phone_outgoing_file.h"
+#include "features/sending/models/phone_outgoing_file.h"
 
 #include <QMetaType>
 #include <QString>

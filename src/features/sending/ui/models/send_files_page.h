@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/pairing/models/phone_outgoing_file.h"
-#include "features/send_files/models/batch_stats.h"
+#include "features/sending/models/phone_outgoing_file.h"
+#include "features/sending/ui/models/batch_stats.h"
 
 #include <QList>
 #include <QMetaType>

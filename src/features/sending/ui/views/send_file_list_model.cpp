@@ -1,8 +1,8 @@
 #include "send_file_list_model.h"
 
-#include "features/send_files/models/batch_stats.h"
-#include "features/send_files/models/send_file_status.h"
-#include "features/send_files/models/send_files_page.h"
+#include "features/sending/ui/models/batch_stats.h"
+#include "features/sending/ui/models/send_file_status.h"
+#include "features/sending/ui/models/send_files_page.h"
 #include "features/transfer/models/file_type.h"
 
 #include <algorithm>

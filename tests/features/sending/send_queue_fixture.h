@@ -6,12 +6,12 @@
 // queue may ask. A search of the LAN lists loopback alone and sends nothing beyond this computer.
 #include "core/platform/desktop_identity.h"
 #include "features/discovery/services/discovery_scanner.h"
-#include "features/pairing/fake_phone.h"
-#include "features/pairing/services/connected_device_store.h"
-#include "features/pairing/services/paired_phone.h"
-#include "features/pairing/services/phone_send_queue.h"
-#include "features/pairing/services/phone_send_queue_store.h"
-#include "features/pairing/services/phone_transfer_client.h"
+#include "features/phone/services/connected_device_store.h"
+#include "features/phone/services/paired_phone.h"
+#include "features/sending/fake_phone.h"
+#include "features/sending/services/phone_send_queue.h"
+#include "features/sending/services/phone_send_queue_store.h"
+#include "features/sending/services/phone_transfer_client.h"
 #include "support/manual_clock.h"
 #include "support/test_support.h"
 

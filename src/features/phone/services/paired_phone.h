@@ -3,9 +3,9 @@
 #include "core/platform/desktop_identity.h"
 #include "core/utils/clock.h"
 #include "features/discovery/models/nearby_device.h"
-#include "features/pairing/models/connected_device.h"
-#include "features/pairing/models/connection_status.h"
-#include "features/pairing/services/connected_device_store.h"
+#include "features/phone/models/connected_device.h"
+#include "features/phone/models/connection_status.h"
+#include "features/phone/services/connected_device_store.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "core/platform/desktop_platform.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/send_files/models/send_files_page.h"
-#include "features/send_files/views/send_file_list_model.h"
+#include "features/sending/ui/models/send_files_page.h"
+#include "features/sending/ui/views/send_file_list_model.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

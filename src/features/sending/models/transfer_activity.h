@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pairing/models/phone_outgoing_file.h"
+#include "features/sending/models/phone_outgoing_file.h"
 #include "features/transfer/models/incoming_file_transfer.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/networking/lan_address_resolver.h"
 #include "core/utils/json_file.h"
-#include "features/pairing/models/phone_transfer_offer.h"
+#include "features/sending/models/phone_transfer_offer.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 // The queue of files for the phone on its own, against a scripted phone on loopback (the one
 // address its client may ask), with the paired phone and the waiting files in a temporary folder and
 // a clock moved by the test.
-#include "features/pairing/send_queue_fixture.h"
+#include "features/sending/send_queue_fixture.h"
 #include "support/raw_http_client.h"
 
 #include <QFileInfo>

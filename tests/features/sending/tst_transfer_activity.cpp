@@ -2,8 +2,8 @@
 // up, from the records; then the activity as the pairing controller keeps it over a real upload from
 // a phone and a real send to a scripted phone on loopback, told apart from its other changes.
 #include "features/pairing/controller_fixture.h"
-#include "features/pairing/fake_phone.h"
-#include "features/pairing/models/transfer_activity.h"
+#include "features/sending/fake_phone.h"
+#include "features/sending/models/transfer_activity.h"
 
 #include <QSignalSpy>
 

@@ -1,8 +1,8 @@
 // The ring and the dashed frame of the Send Files screen, rendered by the scene graph at twice the
 // pixel density: as sharp as the same painting made directly at that density, with the arc from 12
 // o'clock clockwise and the knob at its end, and the frame in dashes.
-#include "features/send_files/views/dashed_rrect_painter.h"
-#include "features/send_files/views/progress_ring_painter.h"
+#include "features/sending/ui/views/dashed_rrect_painter.h"
+#include "features/sending/ui/views/progress_ring_painter.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/keyed_list_model.h"
-#include "features/pairing/models/phone_outgoing_file.h"
+#include "features/sending/models/phone_outgoing_file.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,6 +1,6 @@
 // What the Send Files screen shows for a phone and a queue: the pill, the hero's texts, the
 // primary button and which actions are offered, and each row's second line.
-#include "features/send_files/models/send_files_page.h"
+#include "features/sending/ui/models/send_files_page.h"
 
 #include <QTest>
 
