@@ -11,9 +11,9 @@
 #include "app/app.h"
 
 #include "app/quick_item_lookup.h"
-#include "features/pairing/models/transfer_activity.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/send_files/views/send_files_screen_model.h"
+#include "features/sending/models/transfer_activity.h"
+#include "features/sending/ui/views/send_files_screen_model.h"
 #include "features/settings/ui/update_dialog_model.h"
 
 #include <QApplication>
