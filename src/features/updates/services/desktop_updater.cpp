@@ -5,6 +5,9 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
+#include "features/updates/services/owned_reply.h"
+#include "features/updates/services/update_failure.h"
+#include "features/updates/services/update_replies.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,142 +45,7 @@ const QString DesktopUpdater::kDownloadFailedMessage =
 const QString DesktopUpdater::kNotDownloadedMessage = u"Download the update before installing."_s;
 const QString DesktopUpdater::kOpenFailedMessage = u"Could not open the installer."_s;
 
-namespace {
-
-// A failed step of a check or a download; its text goes to the log, never to the user.
-class UpdateFailure : public std::runtime_error {
-public:
-    explicit UpdateFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
-
-// A reply in flight, owned by the operation that sent it: aborted and deleted when that operation
-// ends on any path. (The client deletes its replies when it goes first; the pointer then knows.)
-class OwnedReply {
-public:
-    explicit OwnedReply(QNetworkReply *reply) : _reply(reply) {}
-    OwnedReply(const OwnedReply &) = delete;
-    OwnedReply &operator=(const OwnedReply &) = delete;
-    ~OwnedReply()
-    {
-        if (_reply) {
-            _reply->disconnect();
-            _reply->abort();
-            _reply->deleteLater();
-        }
-    }
-    QNetworkReply *get() const { return _reply.data(); }
-    QNetworkReply *operator->() const { return _reply.data(); }
-    explicit operator bool() const { return !_reply.isNull(); }
-
-private:
-    QPointer<QNetworkReply> _reply;
-};
-
-int httpStatus(QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-// Wakes a coroutine that waits on a reply when its head changes, more of its body arrives or it
-// ends, or when the time is up.
-// It resumes the coroutine straight from the reply's signal, as QCoro's own reply awaiters do: a
-// reply aborted while the application ends (the loop will not turn again) still lets the waiting
-// operation run to its end and free its frame.
-class ReplyWake {
-public:
-    explicit ReplyWake(QNetworkReply *reply)
-    {
-        _timer.setSingleShot(true);
-        const auto wake = [this] {
-            resume();
-        };
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &_timer, wake);
-        QObject::connect(reply, &QNetworkReply::readyRead, &_timer, wake);
-        QObject::connect(reply, &QNetworkReply::finished, &_timer, wake);
-        QObject::connect(reply, &QObject::destroyed, &_timer, wake);
-        QObject::connect(&_timer, &QTimer::timeout, &_timer, wake);
-    }
-
-    struct Awaiter {
-        ReplyWake &wake;
-        std::chrono::milliseconds timeout;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            wake._waiting = handle;
-            if (timeout >= std::chrono::milliseconds::zero()) {
-                wake._timer.start(timeout);
-            }
-        }
-        void await_resume() const noexcept {}
-    };
-
-    // Resumes at the next change of the reply, or after `timeout` (a negative one: no limit).
-    Awaiter next(std::chrono::milliseconds timeout) { return Awaiter{*this, timeout}; }
-
-private:
-    // Nothing of this object is touched after the resumed coroutine returns: it may have ended and
-    // taken this object with its frame.
-    void resume()
-    {
-        _timer.stop();
-        if (auto handle = std::exchange(_waiting, {})) {
-            handle.resume();
-        }
-    }
-
-    QTimer _timer;
-    std::coroutine_handle<> _waiting;
-};
-
-// Waits until the final response head has arrived (not that of a redirect being followed) or the
-// reply has ended; throws when neither happens within `limit`, or when the reply is gone.
-QCoro::Task<> waitForHead(const OwnedReply &reply, std::chrono::milliseconds limit)
-{
-    const auto arrived = [&reply] {
-        if (!reply || reply->isFinished()) {
-            return true;
-        }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return status.isValid() && (status.toInt() < 300 || status.toInt() > 399);
-    };
-    const QDeadlineTimer deadline(limit);
-    if (!arrived()) {
-        ReplyWake wake(reply.get());
-        while (!arrived() && !deadline.hasExpired()) {
-            co_await wake.next(std::chrono::milliseconds(deadline.remainingTime()));
-        }
-    }
-    if (!reply) {
-        throw UpdateFailure(u"the request was dropped"_s);
-    }
-    if (!arrived()) {
-        throw UpdateFailure(u"no response within %1 ms"_s.arg(limit.count()));
-    }
-}
-
-// After the head: a failure without an HTTP answer, then the status.
-void checkAnswer(QNetworkReply *reply, const QString &failure)
-{
-    const int status = httpStatus(reply);
-    if (status == 0) {
-        throw UpdateFailure(reply->errorString());
-    }
-    if (status < 200 || status > 299) {
-        throw UpdateFailure(u"%1 failed (%2)"_s.arg(failure).arg(status));
-    }
-}
-
-// Waits for more of the body, or its end.
-QCoro::Task<> waitForBody(const OwnedReply &reply)
-{
-    if (reply && reply->bytesAvailable() == 0 && !reply->isFinished()) {
-        ReplyWake wake(reply.get());
-        co_await wake.next(std::chrono::milliseconds{-1});
-    }
-}
-
-} // namespace
+using namespace updatereplies;
 
 QString DesktopUpdater::notPublishedMessage(const QString &version)
 {
