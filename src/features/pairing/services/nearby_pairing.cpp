@@ -3,6 +3,7 @@
 #include "nearby_pairing.h"
 
 #include "core/security/secure_random.h"
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
@@ -432,6 +433,36 @@ QCoro::Task<> NearbyPairing::applyVisibility(bool visible)
     };
     co_await _responder.start(_phone.identity()->deviceId(), _phone.identity()->platform(), name, ip, port,
                               pairedPhoneId);
+}
+
+// --- the screens' handles -------------------------------------------------------------------------
+
+QVariant NearbyPairing::pendingPairRequestValue() const
+{
+    return _pendingPairRequest ? QVariant::fromValue(*_pendingPairRequest) : QVariant();
+}
+
+QCoro::QmlTask NearbyPairing::startScan()
+{
+    return qmlTask(scan(), lcPairing(), "the nearby scan");
+}
+
+QCoro::QmlTask NearbyPairing::connectTo(const QVariant &device)
+{
+    return qmlTask(device.canConvert<NearbyDevice>() ? connectToPhone(device.value<NearbyDevice>())
+                                                     : nothingToDo(),
+                   lcPairing(), "connecting to a phone");
+}
+
+QCoro::QmlTask NearbyPairing::acceptRequest()
+{
+    return qmlTask(acceptIncomingRequest(), lcPairing(), "accepting the pair request");
+}
+
+QCoro::QmlTask NearbyPairing::rejectRequest()
+{
+    rejectIncomingRequest();
+    return qmlTask(nothingToDo(), lcPairing(), "rejecting the pair request");
 }
 
 } // namespace kestrelink

@@ -10,8 +10,11 @@
 #include "features/pairing/models/pending_pair_request.h"
 #include "features/phone/services/paired_phone.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -21,8 +24,17 @@ namespace kestrelink {
 // Pairing without a code: a phone's request that the user accepts or rejects, this computer's
 // invite that the phone's user answers, the scan for nearby phones and the discovery responder.
 // It reads this computer's identity and the paired phone from `PairedPhone` and records into it.
+// Screens read it as the controller's `nearby`.
 class NearbyPairing : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The pairing controller owns nearby pairing")
+    Q_PROPERTY(kestrelink::NearbyDeviceListModel *devices READ deviceModel CONSTANT)
+    Q_PROPERTY(bool scanning READ isScanning NOTIFY changed)
+    Q_PROPERTY(QString message READ messageText NOTIFY changed)
+    Q_PROPERTY(bool connecting READ isConnecting NOTIFY changed)
+    Q_PROPERTY(QString connectingMessage READ connectingMessageText NOTIFY changed)
+    Q_PROPERTY(QVariant pendingPairRequest READ pendingPairRequestValue NOTIFY changed)
 
 public:
     // How long the phone's polls still see the user's answer to its nearby request.
@@ -53,6 +65,12 @@ public:
     // Starts or stops the discovery responder.
     QCoro::Task<> applyVisibility(bool visible);
 
+    // The screens' handles on the operations above; a failure is logged.
+    Q_INVOKABLE QCoro::QmlTask startScan();
+    Q_INVOKABLE QCoro::QmlTask connectTo(const QVariant &device);
+    Q_INVOKABLE QCoro::QmlTask acceptRequest();
+    Q_INVOKABLE QCoro::QmlTask rejectRequest();
+
     // The ticker's part: an unanswered request is dropped once its minute has passed.
     void clearExpiredRequest();
     // The paired phone went: its request, if any, with it.
@@ -61,11 +79,15 @@ public:
     const std::optional<PendingPairRequest> &pendingPairRequest() const { return _pendingPairRequest; }
     const std::optional<PendingPairRequest> &outgoingPairRequest() const { return _outgoingPairRequest; }
     NearbyDeviceListModel &devices() { return _devices; }
+    NearbyDeviceListModel *deviceModel() { return &_devices; }
     const NearbyDeviceListModel &devices() const { return _devices; }
     bool isScanning() const { return _scanning; }
     const std::optional<QString> &nearbyMessage() const { return _nearbyMessage; }
     bool isConnecting() const { return _connectingNearby; }
     const std::optional<QString> &connectingMessage() const { return _connectingMessage; }
+    QString messageText() const { return _nearbyMessage.value_or(QString()); }
+    QString connectingMessageText() const { return _connectingMessage.value_or(QString()); }
+    QVariant pendingPairRequestValue() const;
     bool isDiscoverable() const { return _responder.isListening(); }
     quint16 discoveryPort() const { return _responder.boundPort(); }
     const DiscoveryScanner &scanner() const { return _scanner; }

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -22,9 +23,17 @@ class DiscoveryScanner;
 // The paired phone as every part of pairing sees it: this computer's identity, the phone it is paired
 // with (kept in connected_phone.json), the state of the connection and the LAN address and port this
 // computer is reached at. The pairing controller owns it; nearby pairing, the send queue and the
-// local API's routes read it and record into it, and each change is told by its own signal.
+// local API's routes read it and record into it, and each change is told by its own signal. Screens
+// read it as the controller's `phone`.
 class PairedPhone : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The pairing controller owns the paired phone")
+    Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY identityChanged)
+    Q_PROPERTY(QString lanIp READ lanIpText NOTIFY lanIpChanged)
+    Q_PROPERTY(bool hasConnectedDevice READ hasConnectedDevice NOTIFY deviceChanged)
+    Q_PROPERTY(QString connectedDeviceId READ connectedDeviceId NOTIFY deviceChanged)
 
 public:
     // How long the paired phone may take to answer at its stored address before a request naming it
@@ -43,6 +52,13 @@ public:
     int advertisedPort() const;
     // Whether a phone is paired and `deviceId` names it.
     bool isPairedWith(const QString &deviceId) const { return _device && _device->deviceId() == deviceId; }
+    // What screens read: the status's name, this computer's name, its address and the paired phone's
+    // id ("" for what is not known).
+    QString statusName() const { return connectionStatusName(_status); }
+    QString deviceName() const { return _identity ? _identity->deviceName() : QString(); }
+    QString lanIpText() const { return _lanIp.value_or(QString()); }
+    bool hasConnectedDevice() const { return _device.has_value(); }
+    QString connectedDeviceId() const { return _device ? _device->deviceId() : QString(); }
 
     void setIdentity(DesktopIdentity identity);
     void setStatus(ConnectionStatus status);

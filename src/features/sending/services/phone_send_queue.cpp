@@ -2,6 +2,7 @@
 // waiting for it to come back are in phone_send_queue_waiting.cpp.
 #include "phone_send_queue.h"
 
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
 #include "phone_transfer_error.h"
@@ -477,6 +478,27 @@ QString PhoneSendQueue::_phoneSendFailureMessage(const QString &name, const QStr
                u"back to it."_s.arg(name);
     }
     return u"Could not send %1. Is the phone on the same Wi-Fi?"_s.arg(name);
+}
+
+void PhoneSendQueue::addDroppedFiles(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    addPhoneSendFiles(paths);
+}
+
+QCoro::QmlTask PhoneSendQueue::send()
+{
+    return qmlTask(sendQueuedFilesToPhone(), lcTransfer(), "sending files to the phone");
+}
+
+QCoro::QmlTask PhoneSendQueue::resume()
+{
+    return qmlTask(resumePhoneSend(), lcTransfer(), "resuming the send to the phone");
 }
 
 } // namespace kestrelink

@@ -9,10 +9,13 @@
 #include "features/sending/services/phone_send_queue_store.h"
 #include "features/sending/services/phone_transfer_client.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QHash>
 
@@ -43,9 +46,14 @@ struct PhoneReturnWatch {
 // the phone answers as itself or speaks to this computer. The waiting files are kept in
 // send_queue.json, so a restart goes on waiting. A decline, a cancel, a missing or changed file and
 // the user's pause end the batch instead; so do Stop waiting, Reset list, removing a file and
-// unpairing.
+// unpairing. Screens read it as the controller's `sending`.
 class PhoneSendQueue : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The pairing controller owns the send queue")
+    Q_PROPERTY(bool sending READ isSending NOTIFY changed)
+    Q_PROPERTY(bool waiting READ isWaitingForPhone NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
 
 public:
     // How long the phone's user has to accept a file, asked every 400 ms.
@@ -73,6 +81,7 @@ public:
     const QList<PhoneOutgoingFile> &files() const { return _phoneSendFiles; }
     bool isSending() const { return _phoneSending; }
     const std::optional<QString> &error() const { return _phoneSendError; }
+    QString errorText() const { return _phoneSendError.value_or(QString()); }
     const std::optional<QString> &transferId() const { return _phoneTransferId; }
     // The speed of the file being uploaded, in bytes per second: what the upload moved since it
     // started (or went on after a pause) over the time since. 0 while no file is being uploaded,
@@ -91,7 +100,7 @@ public:
         _onBatchEnded = std::move(callback);
     }
     // The batch no longer waits; its files stay as they are.
-    void stopWaiting();
+    Q_INVOKABLE void stopWaiting();
     // At start, once the paired phone is known: the files that waited when the app last ran wait again.
     void restoreWaiting();
     // The paired phone was heard from as itself (it answered, or it spoke to this computer): a waiting
@@ -103,13 +112,18 @@ public:
     // Whether a failure text is one that the phone's return would cure.
     static bool curedByPhoneReturn(const QString &error);
 
-    void addPhoneSendFiles(const QStringList &paths);
-    void removePhoneSendFile(const QString &path);
-    void clearPhoneSendFiles();
+    Q_INVOKABLE void addPhoneSendFiles(const QStringList &paths);
+    Q_INVOKABLE void removePhoneSendFile(const QString &path);
+    Q_INVOKABLE void clearPhoneSendFiles();
     QCoro::Task<> sendQueuedFilesToPhone();
-    void pausePhoneSend();
+    Q_INVOKABLE void pausePhoneSend();
     QCoro::Task<> resumePhoneSend();
-    void cancelPhoneSend();
+    Q_INVOKABLE void cancelPhoneSend();
+    // Files dropped on the window: their local paths join the queue.
+    Q_INVOKABLE void addDroppedFiles(const QList<QUrl> &urls);
+    // The screens' handles on sending and resuming; a failure is logged.
+    Q_INVOKABLE QCoro::QmlTask send();
+    Q_INVOKABLE QCoro::QmlTask resume();
 
     void _setPhoneFile(qsizetype index, const PhoneOutgoingFile &file);
     QCoro::Task<std::optional<ConnectedDevice>> _ensureReachablePhone();

@@ -5,6 +5,7 @@
 #include "features/transfer/services/incoming_transfers.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace kestrelink {
 
@@ -13,6 +14,10 @@ namespace kestrelink {
 // worked out again at every other change of either (a progress step, a name, a message).
 class TransferActivityTracker : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The pairing controller owns the transfer activity")
+    // The files in progress both ways and their speed.
+    Q_PROPERTY(kestrelink::TransferActivity activity READ activity NOTIFY changed)
 
 public:
     TransferActivityTracker(const IncomingTransfers &incoming, const PhoneSendQueue &outgoing,

@@ -2,6 +2,7 @@
 
 #include "core/networking/lan_address_resolver.h"
 #include "core/security/secure_random.h"
+#include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/formatters.h"
 #include "core/utils/logging.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace kestrelink {
 
@@ -555,6 +557,37 @@ bool IncomingTransfers::markCancelled(const QString &transferId)
 
 // --- user operations ------------------------------------------------------------------------------
 
+QVariant IncomingTransfers::currentValue() const
+{
+    return _incomingFile ? QVariant::fromValue(*_incomingFile) : QVariant();
+}
+
+void IncomingTransfers::setAutoAccept(bool value)
+{
+    if (std::exchange(_autoAccept, value) != value) {
+        Q_EMIT preferencesChanged();
+    }
+}
+
+void IncomingTransfers::setHideCompleteUnder5Mb(bool value)
+{
+    if (std::exchange(_hideCompleteUnder5Mb, value) != value) {
+        Q_EMIT preferencesChanged();
+    }
+}
+
+void IncomingTransfers::chooseAutoAccept(bool value)
+{
+    setAutoAccept(value);
+    Q_EMIT preferenceChosen();
+}
+
+void IncomingTransfers::chooseHideCompleteUnder5Mb(bool value)
+{
+    setHideCompleteUnder5Mb(value);
+    Q_EMIT preferenceChosen();
+}
+
 void IncomingTransfers::accept()
 {
     if (_incomingFile && _incomingFile->phase() == Phase::awaitingAccept) {
@@ -596,6 +629,11 @@ QCoro::Task<> IncomingTransfers::openSaveFolder()
     if (_incomingFile && !_incomingFile->savedPath().isEmpty()) {
         co_await _saveFolders.openFolder(QFileInfo(_incomingFile->savedPath()).absolutePath());
     }
+}
+
+QCoro::QmlTask IncomingTransfers::openFolder()
+{
+    return qmlTask(openSaveFolder(), lcTransfer(), "opening the save folder");
 }
 
 } // namespace kestrelink

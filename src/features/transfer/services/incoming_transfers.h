@@ -8,8 +8,11 @@
 #include "features/transfer/services/received_file_writer.h"
 #include "features/transfer/services/received_files_store.h"
 
+#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <functional>
@@ -21,9 +24,15 @@ namespace kestrelink {
 
 // The one incoming transfer: the phone's offer, the user's answer, the upload into the save folder
 // with pause, resume and cancel from either side, and the record of the file once it is complete.
-// Who may send is the pairing's business; this class is handed offers already checked.
+// Who may send is the pairing's business; this class is handed offers already checked. The transfer
+// window reads it and gives it the user's answers.
 class IncomingTransfers : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The pairing controller owns the incoming transfers")
+    Q_PROPERTY(QVariant incomingFile READ currentValue NOTIFY changed)
+    Q_PROPERTY(bool autoAccept READ autoAccept NOTIFY preferencesChanged)
+    Q_PROPERTY(bool hideCompleteUnder5Mb READ hideCompleteUnder5Mb NOTIFY preferencesChanged)
 
 public:
     // Files under this size count as small for the "hide completions" preference.
@@ -56,12 +65,16 @@ public:
                       std::shared_ptr<Clock> clock, QObject *parent = nullptr);
 
     const std::optional<IncomingFileTransfer> &current() const { return _incomingFile; }
+    QVariant currentValue() const;
 
     // Preferences, kept by the caller.
     bool autoAccept() const { return _autoAccept; }
-    void setAutoAccept(bool value) { _autoAccept = value; }
+    void setAutoAccept(bool value);
     bool hideCompleteUnder5Mb() const { return _hideCompleteUnder5Mb; }
-    void setHideCompleteUnder5Mb(bool value) { _hideCompleteUnder5Mb = value; }
+    void setHideCompleteUnder5Mb(bool value);
+    // The user's choice of a preference: set, and told by `preferenceChosen` for the caller to keep.
+    Q_INVOKABLE void chooseAutoAccept(bool value);
+    Q_INVOKABLE void chooseHideCompleteUnder5Mb(bool value);
 
     // Called with the name of each file received in full.
     std::function<void(const QString &fileName)> onFileReceived;
@@ -79,12 +92,14 @@ public:
     bool uploadRunning(const QString &transferId) const;
 
     // The user's answers.
-    void accept();
-    void decline();
-    void close();
-    void minimize();
-    void expand();
+    Q_INVOKABLE void accept();
+    Q_INVOKABLE void decline();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void minimize();
+    Q_INVOKABLE void expand();
     QCoro::Task<> openSaveFolder();
+    // The window's handle on openSaveFolder; a failure is logged.
+    Q_INVOKABLE QCoro::QmlTask openFolder();
 
     // Where an upload starts, from its offset header: no header (or text that is not a number) starts
     // at 0; none for an offset below 0 or past the file's size.
@@ -94,7 +109,11 @@ public:
     static std::optional<qint64> freeBytesAt(QString path);
 
 Q_SIGNALS:
+    // The incoming transfer changed (or went).
     void changed();
+    void preferencesChanged();
+    // The user chose a preference (after preferencesChanged).
+    void preferenceChosen();
     // A data request ended (for one that waits to take over from it).
     void uploadEnded();
 
