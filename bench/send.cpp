@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     PairingController controller(received, saveFolder, environment);
     tooling::finish(controller.start());
     controller.addPhoneSendFiles({source});
-    if (controller.phoneSendFiles().size() != 1) {
+    if (controller.sending().files().size() != 1) {
         std::fprintf(stderr, "bench_send: cannot read %s\n", qPrintable(source));
         return 2;
     }
@@ -115,10 +115,10 @@ int main(int argc, char *argv[])
     const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     const qint64 peakKiB = statusKiB("VmHWM:");
-    const auto &file = controller.phoneSendFiles().first();
+    const auto &file = controller.sending().files().first();
     if (!done || file.phase() != PhoneOutgoingPhase::complete) {
         std::fprintf(stderr, "bench_send: not sent (%s)\n",
-                     qPrintable(controller.phoneSendError().value_or(phoneOutgoingPhaseName(file.phase()))));
+                     qPrintable(controller.sending().error().value_or(phoneOutgoingPhaseName(file.phase()))));
         return 1;
     }
     std::printf("%.3f %.3f %.1f %lld\n", seconds, cpu, static_cast<double>(peakKiB - idleKiB) / 1024.0,

@@ -105,7 +105,9 @@ void SoakHand::serve(QLocalSocket *socket)
 QJsonObject SoakHand::answer(const QString &line)
 {
     QObject *pairing = controller();
-    if (!_screenModel || !pairing) {
+    // The controller's queue of files for the phone, as QML reaches it.
+    QObject *sending = pairing ? pairing->property("sending").value<QObject *>() : nullptr;
+    if (!_screenModel || !sending) {
         return {{u"ok"_s, false}, {u"why"_s, u"the Send Files screen is not shown yet"_s}};
     }
     const QString command = line.section(u' ', 0, 0);
@@ -117,14 +119,14 @@ QJsonObject SoakHand::answer(const QString &line)
         for (const QString &path : argument.split(u'\t', Qt::SkipEmptyParts)) {
             urls.append(QUrl::fromLocalFile(path));
         }
-        done = QMetaObject::invokeMethod(pairing, "addDroppedFiles", Q_ARG(QList<QUrl>, urls));
+        done = QMetaObject::invokeMethod(sending, "addDroppedFiles", Q_ARG(QList<QUrl>, urls));
     } else if (command == u"send"_s) {
         // The screen's main button: Send, or Resume when a file is paused.
         done = QMetaObject::invokeMethod(_screenModel, "primary");
     } else if (command == u"pause"_s) {
         done = QMetaObject::invokeMethod(_screenModel, "pause");
     } else if (command == u"cancel"_s) {
-        done = QMetaObject::invokeMethod(pairing, "cancelPhoneSend");
+        done = QMetaObject::invokeMethod(sending, "cancelPhoneSend");
     } else if (command == u"clear"_s) {
         // The screen's Clear list.
         done = QMetaObject::invokeMethod(_screenModel, "resetList");
@@ -138,7 +140,7 @@ QJsonObject SoakHand::answer(const QString &line)
 
 QJsonObject SoakHand::queue() const
 {
-    QObject *pairing = controller();
+    QObject *sending = controller()->property("sending").value<QObject *>();
     QJsonArray files;
     if (auto *model = _screenModel->property("files").value<QAbstractItemModel *>()) {
         const int path = roleOf(*model, "path");
@@ -151,9 +153,9 @@ QJsonObject SoakHand::queue() const
                                      {u"fraction"_s, model->data(index, fraction).toDouble()}});
         }
     }
-    return {{u"sending"_s, pairing->property("phoneSending").toBool()},
-            {u"waiting"_s, pairing->property("phoneWaiting").toBool()},
-            {u"error"_s, pairing->property("phoneSendError").toString()},
+    return {{u"sending"_s, sending->property("sending").toBool()},
+            {u"waiting"_s, sending->property("waiting").toBool()},
+            {u"error"_s, sending->property("error").toString()},
             {u"files"_s, files}};
 }
 

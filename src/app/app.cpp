@@ -32,12 +32,12 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
     _receivedFilesStore = std::make_unique<ReceivedFilesStore>(*_saveFolderService);
     _pairingController = std::make_unique<PairingController>(*_receivedFilesStore, *_saveFolderService,
                                                              std::move(environment));
-    _pairingController->setOnFileReceived([theme](const QString &fileName) {
+    _pairingController->transfers().onFileReceived = [theme](const QString &fileName) {
         if (theme) {
             runDetached(theme->notifyTransferReceived(fileName), lcNotify(), "the notice of a received file");
         }
-    });
-    _pairingController->setOnPhoneBatchEnded([theme](const QString &text) {
+    };
+    _pairingController->sending().setOnBatchEnded([theme](const QString &text) {
         if (theme) {
             runDetached(theme->notifyPhoneBatchEnded(text), lcNotify(), "the notice of a finished send");
         }

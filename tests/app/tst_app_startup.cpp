@@ -54,8 +54,8 @@ private Q_SLOTS:
                     .match(toQString((*identity)["deviceId"]))
                     .hasMatch());
         QCOMPARE(toQString((*identity)["platform"]), u"windows"_s);
-        QCOMPARE(app.pairingController().status(), ConnectionStatus::waiting);
-        QVERIFY(app.pairingController().isTicking());
+        QCOMPARE(app.pairingController().phone().status(), ConnectionStatus::waiting);
+        QVERIFY(app.pairingController().codePairing().isTicking());
 
         // The window background follows the theme mode.
         app.themeController().setMode(ThemeMode::dark);
@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         window->close();
         QTRY_COMPARE_WITH_TIMEOUT(disposed.size(), 1, 5000);
-        QVERIFY(!app.pairingController().isTicking());
+        QVERIFY(!app.pairingController().codePairing().isTicking());
     }
 
     // The window opens where it was closed, at the size it had; a place on no screen keeps the size only.

@@ -59,11 +59,11 @@ class TestWindow : public QObject {
 
     void offer(const char *fileName, qint64 sizeBytes = 3'000'000)
     {
-        await(controller()._handleTransferOffer(Json{{"fileName", fileName},
-                                                     {"sizeBytes", sizeBytes},
-                                                     {"fromName", "Pixel 8"},
-                                                     {"fromDeviceId", "phone-1"}},
-                                                u"192.168.1.30"_s));
+        await(controller().routes().transferOffer(Json{{"fileName", fileName},
+                                                       {"sizeBytes", sizeBytes},
+                                                       {"fromName", "Pixel 8"},
+                                                       {"fromDeviceId", "phone-1"}},
+                                                  u"192.168.1.30"_s));
     }
 
     static QQuickItem *childNamed(QQuickItem *parent, const QString &name)
@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(_app->start());
         _window = _app->window();
         QVERIFY(bootstrapped.wait(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller().isScanning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().nearby().isScanning(), kWaitMs);
     }
     void cleanupTestCase()
     {
@@ -166,13 +166,13 @@ private Q_SLOTS:
         QVERIFY(!shown(findItem(_window, u"qrPanel"_s)));
         QVERIFY(textOf(_window, u"countdownText"_s).contains(u"This code will expire in"_s));
 
-        const QString token = controller().session()->token();
+        const QString token = controller().codePairing().session()->token();
         QVERIFY(click(_window, u"refreshCodeButton"_s));
-        QTRY_VERIFY(controller().session()->token() != token);
+        QTRY_VERIFY(controller().codePairing().session()->token() != token);
 
         QVERIFY(click(_window, u"method_nearby"_s));
         QTRY_VERIFY(shown(findItem(_window, u"nearbyPanel"_s)));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller().isScanning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().nearby().isScanning(), kWaitMs);
         _window->resize(1180, 760);
     }
 
@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         // The dialog is made when the first request comes.
         QVERIFY(!findNamedInQuickTree(findItem(_window, u"homeScreen"_s), u"pairRequestDialog"_s));
-        await(controller()._handleIncomingPairRequest(
+        await(controller().nearby().handleIncomingRequest(
             Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
             u"192.168.1.30"_s));
         QObject *dialog = nullptr;
@@ -266,8 +266,8 @@ private Q_SLOTS:
         QVERIFY(dialog->property("opened").toBool());
 
         QVERIFY(click(_window, u"acceptPairButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(controller().connectedDevice().has_value(), kWaitMs);
-        QCOMPARE(controller().connectedDevice()->deviceId(), u"phone-1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().phone().device().has_value(), kWaitMs);
+        QCOMPARE(controller().phone().device()->deviceId(), u"phone-1"_s);
         QTRY_COMPARE(textOf(_window, u"pairingHeading"_s), u"Connected to Pixel 8"_s);
         QCOMPARE(textOf(_window, u"statusChipLabel"_s), u"Connected"_s);
         QVERIFY(shown(findItem(_window, u"disconnectButton"_s)));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(!findItem(_window, u"acceptButton"_s)->isEnabled());
         QVERIFY(findItem(_window, u"declineButton"_s)->isEnabled());
         QVERIFY(click(_window, u"declineButton"_s));
-        QTRY_VERIFY(!controller().incomingFile());
+        QTRY_VERIFY(!controller().transfers().current());
         QTRY_VERIFY(!findItem(_window, u"transferWindow"_s));
     }
 
@@ -392,22 +392,22 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"transferSettingsButton"_s));
         QTRY_VERIFY(shown(findItem(_window, u"autoAcceptSwitch"_s)));
         QVERIFY(click(_window, u"autoAcceptSwitch"_s));
-        QTRY_VERIFY(controller().autoAcceptTransfers());
+        QTRY_VERIFY(controller().transfers().autoAccept());
         QVERIFY(click(_window, u"hideSmallSwitch"_s));
-        QTRY_VERIFY(controller().hideCompleteUnder5Mb());
+        QTRY_VERIFY(controller().transfers().hideCompleteUnder5Mb());
         QVERIFY(click(_window, u"closeSettingsButton"_s));
         QTRY_COMPARE(textOf(_window, u"autoAcceptLine"_s),
                      u"Auto-accept is ON. Incoming files start right away."_s);
         // The title bar's Close declines an unfinished transfer.
         QVERIFY(click(_window, u"closeTransferButton"_s));
-        QTRY_VERIFY(!controller().incomingFile());
+        QTRY_VERIFY(!controller().transfers().current());
 
         // With auto-accept on, the next offer opens straight into receiving.
         offer("Photo.jpg");
         QTRY_COMPARE(textOf(_window, u"transferStatusLine"_s), u"Receiving file..."_s);
         QVERIFY(!findItem(_window, u"acceptButton"_s)->isEnabled());
         QVERIFY(click(_window, u"closeTransferButton"_s));
-        QTRY_VERIFY(!controller().incomingFile());
+        QTRY_VERIFY(!controller().transfers().current());
     }
 
     // While a file comes from the phone the bar counts it and shows the speed its upload measured;
@@ -433,7 +433,7 @@ private Q_SLOTS:
         // The phone uploads a piece at a time until the transfer has measured its speed.
         RawHttpClient phone;
         QVERIFY(await(phone.connect(static_cast<quint16>(controller().advertisedPort()))));
-        phone.send("POST /api/v1/transfer/" + controller().incomingFile()->transferId().toUtf8() +
+        phone.send("POST /api/v1/transfer/" + controller().transfers().current()->transferId().toUtf8() +
                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
         const qint64 piece = 64 * 1024;
         qint64 sent = 0;
@@ -441,21 +441,22 @@ private Q_SLOTS:
             phone.send(QByteArray(piece, 'v'));
             QTest::qWait(20);
         }
-        QVERIFY(controller().incomingFile()->bytesPerSecond() > 0);
+        QVERIFY(controller().transfers().current()->bytesPerSecond() > 0);
         QCOMPARE(bar("filesInProgress"), u"1 files in progress"_s);
-        QCOMPARE(bar("speed"), ScreenRules::transferSpeed(controller().incomingFile()->bytesPerSecond()));
+        QCOMPARE(bar("speed"),
+                 ScreenRules::transferSpeed(controller().transfers().current()->bytesPerSecond()));
 
         phone.send(QByteArray(size - sent, 'v'));
         const std::optional<RawResponse> answer = await(phone.read());
         QVERIFY(answer.has_value());
         QCOMPARE(answer->status, 200);
-        QTRY_COMPARE(controller().incomingFile()->phase(), IncomingTransferPhase::complete);
-        QVERIFY(controller().incomingFile()->bytesPerSecond() > 0);
+        QTRY_COMPARE(controller().transfers().current()->phase(), IncomingTransferPhase::complete);
+        QVERIFY(controller().transfers().current()->bytesPerSecond() > 0);
         QCOMPARE(bar("filesInProgress"), u"0 files in progress"_s);
         QCOMPARE(bar("speed"), u"0 B/s"_s);
         QTRY_VERIFY(shown(findItem(_window, u"closeCompleteButton"_s)));
         QVERIFY(click(_window, u"closeCompleteButton"_s));
-        QTRY_VERIFY(!controller().incomingFile());
+        QTRY_VERIFY(!controller().transfers().current());
     }
 
     void connectionScreen()
@@ -502,7 +503,7 @@ private Q_SLOTS:
         QCOMPARE(saved.preferredPort(), 12345);
         QVERIFY(saved.ftpEnabled());
         QCOMPARE(saved.ftpPassword(), u"pass word"_s);
-        QCOMPARE(controller().identity()->deviceName(), u"Studio PC"_s);
+        QCOMPARE(controller().phone().identity()->deviceName(), u"Studio PC"_s);
         // The application now serves its save folder over FTP.
         QVERIFY(ftpListing(2121, u"kestrelink"_s, u"pass word"_s).has_value());
 
@@ -543,7 +544,7 @@ private Q_SLOTS:
         ScriptedPhone phone;
         phone.discoverBody =
             R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
-        await(controller().pairedPhone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        await(controller().phone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
         QTemporaryDir files;
         // Far larger than the loopback buffers hold, so that Pause lands in the middle of it.
         QByteArray big(24 * 1024 * 1024, Qt::Uninitialized);
@@ -587,8 +588,8 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"chooseFilesButton"_s));
         QTRY_VERIFY(shown(item("progressHero")));
         QVERIFY(!shown(item("dropZone")));
-        QCOMPARE(controller().phoneSendFiles().size(), 3);
-        QCOMPARE(controller().phoneSendFiles()[1].path(), b);
+        QCOMPARE(controller().sending().files().size(), 3);
+        QCOMPARE(controller().sending().files()[1].path(), b);
         QCOMPARE(text("heroTitle"), u"Ready to send"_s);
         QCOMPARE(text("heroCountLine"), u"0 of 3 files"_s);
         QCOMPARE(text("ringPercent"), u"0%"_s);
@@ -602,7 +603,7 @@ private Q_SLOTS:
             bool primaryEnabled = true, pauseShown = false, addShown = true, resetEnabled = false;
         } during;
         phone.fake.onBody = [&](const FakePhone::Request &request) {
-            if (request.body.size() < 1024 * 1024 || !controller().isPhoneSending()) {
+            if (request.body.size() < 1024 * 1024 || !controller().sending().isSending()) {
                 return;
             }
             phone.fake.onBody = nullptr;
@@ -653,7 +654,7 @@ private Q_SLOTS:
         // Reset list empties the queue.
         QVERIFY(click(_window, u"resetListButton"_s));
         QTRY_VERIFY(shown(item("dropZone")));
-        QVERIFY(controller().phoneSendFiles().isEmpty());
+        QVERIFY(controller().sending().files().isEmpty());
         QVERIFY(click(_window, u"nav_home"_s));
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
     }
@@ -664,7 +665,7 @@ private Q_SLOTS:
         ScriptedPhone phone;
         phone.discoverBody =
             R"({"success":true,"id":"phone-1","name":"Pixel 8","platform":"android","role":"phone"})";
-        await(controller().pairedPhone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
+        await(controller().phone().rememberEndpoint(u"127.0.0.1"_s, phone.fake.port()));
         QTemporaryDir files;
         const QByteArray big(4 * 1024 * 1024, 'm');
         const QStringList paths{files.filePath(u"notes.txt"_s), files.filePath(u"movie.mp4"_s),
@@ -699,7 +700,7 @@ private Q_SLOTS:
                     QTest::qWait(10);
                 }
                 during = {text("filesInProgress"), text("speed"), text("heroActiveLine"),
-                          controller().transferActivity().bytesPerSecond()};
+                          controller().activity().activity().bytesPerSecond()};
             }
             return answer(request);
         };
@@ -775,7 +776,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings saved"_s, kSaveMs);
         QVERIFY(!settings.notifyAfterReceive());
         QVERIFY(settings.customSaveFolder().has_value());
-        QVERIFY(controller().autoAcceptTransfers());
+        QVERIFY(controller().transfers().autoAccept());
 
         QVERIFY(click(_window, u"resetButton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings reset to defaults"_s,
@@ -783,7 +784,7 @@ private Q_SLOTS:
         QCOMPARE(settings.mode(), ThemeMode::system);
         QVERIFY(settings.notifyAfterReceive());
         QVERIFY(!settings.customSaveFolder().has_value());
-        QVERIFY(!controller().autoAcceptTransfers());
+        QVERIFY(!controller().transfers().autoAccept());
         QTRY_VERIFY(item("notifyAfterReceiveSwitch")->property("checked").toBool());
 
         // The paired devices dialog lists the phone paired earlier; "Unpair" unpairs it and the dialog
@@ -793,13 +794,13 @@ private Q_SLOTS:
         QObject *pairedDialog = dialogNamed("pairedDevicesDialog");
         QVERIFY(pairedDialog);
         QTRY_VERIFY(pairedDialog->property("opened").toBool());
-        QVERIFY(controller().connectedDevice().has_value());
+        QVERIFY(controller().phone().device().has_value());
         QTRY_VERIFY(shown(item("pairedDeviceRow")));
         QVERIFY(!shown(item("noPairedDevice")));
-        QCOMPARE(textOf(_window, u"pairedDeviceName"_s), controller().connectedDevice()->name());
+        QCOMPARE(textOf(_window, u"pairedDeviceName"_s), controller().phone().device()->name());
         QCOMPARE(textOf(_window, u"pairedDeviceDetail"_s), u"android · phone-1"_s);
         QVERIFY(click(_window, u"unpairButton"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller().connectedDevice().has_value(), kSaveMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().phone().device().has_value(), kSaveMs);
         QTRY_VERIFY(shown(item("noPairedDevice")));
         QVERIFY(pairedDialog->property("visible").toBool());
         QCOMPARE(textOf(_window, u"noPairedDevice"_s), u"No phone is paired right now."_s);

@@ -291,7 +291,7 @@ private Q_SLOTS:
         _window->resize(1180, 760);
         _window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(_window));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller().isScanning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().nearby().isScanning(), kWaitMs);
     }
     void cleanupTestCase()
     {
@@ -469,7 +469,7 @@ private Q_SLOTS:
         QVERIFY(goTo(u"home"_s));
         QTRY_VERIFY(shown(item("homeScreen")));
         const auto request = [this] {
-            await(controller()._handleIncomingPairRequest(
+            await(controller().nearby().handleIncomingRequest(
                 Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
                 u"192.168.1.30"_s));
         };
@@ -483,22 +483,22 @@ private Q_SLOTS:
         }
         QTest::keyClick(_window, Qt::Key_Escape);
         QTRY_VERIFY(!dialogOpen("pairRequestDialog"));
-        QTRY_VERIFY(controller().pendingPairRequest().has_value() &&
-                    controller().pendingPairRequest()->status() == PairRequestStatus::rejected);
-        QVERIFY(!controller().connectedDevice().has_value());
+        QTRY_VERIFY(controller().nearby().pendingPairRequest().has_value() &&
+                    controller().nearby().pendingPairRequest()->status() == PairRequestStatus::rejected);
+        QVERIFY(!controller().phone().device().has_value());
 
         // An answered request clears after a few seconds; a new one opens the dialog again.
-        QTRY_VERIFY_WITH_TIMEOUT(!controller().pendingPairRequest().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().nearby().pendingPairRequest().has_value(), 15000);
         request();
         QTRY_VERIFY_WITH_TIMEOUT(dialogOpen("pairRequestDialog"), kWaitMs);
         QQuickItem *accept = item("acceptPairButton");
         QVERIFY(accept);
         accept->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(_window, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(controller().connectedDevice().has_value(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().phone().device().has_value(), kWaitMs);
 
         QQuickItem *before = _window->activeFocusItem();
-        await(controller()._handleTransferOffer(Json{{"fileName", "Quarterly report.pdf"},
+        await(controller().routes().transferOffer(Json{{"fileName", "Quarterly report.pdf"},
                                                      {"sizeBytes", 3'000'000},
                                                      {"fromName", "Pixel 8"},
                                                      {"fromDeviceId", "phone-1"}},
@@ -532,7 +532,7 @@ private Q_SLOTS:
 
         QTest::keyClick(_window, Qt::Key_Escape);
         QTRY_VERIFY(shown(item("miniCard")));
-        QVERIFY(controller().incomingFile().has_value());
+        QVERIFY(controller().transfers().current().has_value());
         controller().declineIncomingFile();
         QTRY_VERIFY(!item("miniCard"));
         // The focus is back where it was before the transfer came.
@@ -547,7 +547,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(item("settingsScreen")));
         QQuickItem *autoAccept = item("autoAcceptSwitch");
         QVERIFY(autoAccept);
-        const bool before = controller().autoAcceptTransfers();
+        const bool before = controller().transfers().autoAccept();
         QCOMPARE(autoAccept->property("checked").toBool(), before);
         doAction(autoAccept, QAccessibleActionInterface::toggleAction());
         QCOMPARE(autoAccept->property("checked").toBool(), !before);
@@ -560,7 +560,7 @@ private Q_SLOTS:
         QCOMPARE(autoAccept->property("checked").toBool(), !before);
         doAction(item("saveButton"), QAccessibleActionInterface::pressAction());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(_window, u"snackBarText"_s), u"Settings saved"_s, kSaveMs);
-        QCOMPARE(controller().autoAcceptTransfers(), !before);
+        QCOMPARE(controller().transfers().autoAccept(), !before);
 
         // The sidebar's items and the screens' buttons answer Press alike.
         doAction(item("nav_connection"), QAccessibleActionInterface::pressAction());

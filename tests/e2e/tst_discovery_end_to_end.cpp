@@ -53,10 +53,11 @@ private Q_SLOTS:
         ServingPeer phone(servePhone(), kPhoneHost);
         QVERIFY(phone.ready);
         PairingController &controller = startDesktop();
-        QCOMPARE(controller.lanIp(), std::optional(kDesktopIp));
+        QCOMPARE(controller.phone().lanIp(), std::optional(kDesktopIp));
         await(controller.scanNearbyDevices());
-        QCOMPARE(controller.nearbyDevices(), QList<NearbyDevice>{NearbyDevice(u"lan-phone"_s, u"Lan Phone"_s,
-                                                                              kPhoneIp, 5656, u"android"_s)});
+        QCOMPARE(
+            controller.nearby().devices().devices(),
+            QList<NearbyDevice>{NearbyDevice(u"lan-phone"_s, u"Lan Phone"_s, kPhoneIp, 5656, u"android"_s)});
         bool probed = false;
         for (const Json &line : phone.lines()) {
             probed = probed || (line.is_object() && line.value("step", std::string()) == "probe");
@@ -81,8 +82,9 @@ private Q_SLOTS:
         timer.start();
         await(controller.scanNearbyDevices());
         const qint64 scanMs = timer.elapsed();
-        QCOMPARE(controller.nearbyDevices(), QList<NearbyDevice>{NearbyDevice(u"lan-phone"_s, u"Lan Phone"_s,
-                                                                              kPhoneIp, 5656, u"android"_s)});
+        QCOMPARE(
+            controller.nearby().devices().devices(),
+            QList<NearbyDevice>{NearbyDevice(u"lan-phone"_s, u"Lan Phone"_s, kPhoneIp, 5656, u"android"_s)});
 
         // The HTTP half alone over the /24: 253 hosts, 8 batches, one silent host.
         const DiscoveryScanner scanner(systemNetworkInterfaces);
@@ -105,7 +107,7 @@ private Q_SLOTS:
         const Json expected{{"app", "kestrelink"},
                             {"type", "announce"},
                             {"v", 1},
-                            {"id", controller.identity()->deviceId().toStdString()},
+                            {"id", controller.phone().identity()->deviceId().toStdString()},
                             {"name", "studio"},
                             {"ip", "192.168.77.11"},
                             {"port", 5656},
@@ -123,16 +125,17 @@ private Q_SLOTS:
         QProcess request;
         startPeer(request,
                   {u"request-pair"_s, u"--host"_s, kDesktopIp, u"--port"_s, u"5656"_s, u"--device-id"_s,
-                   u"lan-phone"_s, u"--name"_s, u"Lan Phone"_s, u"--to"_s, controller.identity()->deviceId()},
+                   u"lan-phone"_s, u"--name"_s, u"Lan Phone"_s, u"--to"_s,
+                   controller.phone().identity()->deviceId()},
                   kPhoneHost);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.pendingPairRequest().has_value(), 10000);
-        QCOMPARE(controller.pendingPairRequest()->ipAddress(), kPhoneIp);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.nearby().pendingPairRequest().has_value(), 10000);
+        QCOMPARE(controller.nearby().pendingPairRequest()->ipAddress(), kPhoneIp);
         await(controller.acceptIncomingPairRequest());
         QTRY_COMPARE_WITH_TIMEOUT(request.state(), QProcess::NotRunning, 10000);
         QCOMPARE(request.exitCode(), 0);
-        QCOMPARE(controller.connectedDevice()->deviceId(), u"lan-phone"_s);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), kPhoneIp);
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().device()->deviceId(), u"lan-phone"_s);
+        QCOMPARE(controller.phone().device()->ipAddress(), kPhoneIp);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
     }
 
     void desktopInviteAcceptedByThePhone()
@@ -141,16 +144,16 @@ private Q_SLOTS:
         QVERIFY(phone.ready);
         PairingController &controller = startDesktop();
         await(controller.scanNearbyDevices());
-        QCOMPARE(controller.nearbyDevices().size(), 1);
+        QCOMPARE(controller.nearby().devices().devices().size(), 1);
         const QDateTime invited = _now;
-        awaitAdvancing(controller.connectToNearbyPhone(controller.nearbyDevices().first()),
+        awaitAdvancing(controller.connectToNearbyPhone(controller.nearby().devices().devices().first()),
                        NearbyPairing::kInvitePoll);
-        QVERIFY(!controller.nearbyMessage());
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QVERIFY(!controller.nearby().nearbyMessage());
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
         // Paired when the phone's answer came, on the controller's clock.
-        const QDateTime pairedAt = controller.connectedDevice()->connectedAt();
+        const QDateTime pairedAt = controller.phone().device()->connectedAt();
         QVERIFY(pairedAt >= invited && pairedAt <= _now);
-        QCOMPARE(controller.connectedDevice(),
+        QCOMPARE(controller.phone().device(),
                  std::optional(ConnectedDevice(u"lan-phone"_s, u"Lan Phone"_s, u"android"_s, kPhoneIp, 5656,
                                                pairedAt)));
         QVERIFY(QFile::exists(file(u"connected_phone.json"_s)));

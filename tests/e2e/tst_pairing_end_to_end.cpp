@@ -53,7 +53,7 @@ private Q_SLOTS:
     void pairsByCodeAndByQrAndSurvivesRestart()
     {
         auto desktop = startDesktop();
-        QCOMPARE(desktop->status(), ConnectionStatus::waiting);
+        QCOMPARE(desktop->phone().status(), ConnectionStatus::waiting);
 
         const PeerRun discover = await(runPeer(at(*desktop, {u"discover"_s})));
         QCOMPARE(discover.exitCode, 0);
@@ -61,16 +61,16 @@ private Q_SLOTS:
         QCOMPARE(discover.last()["body"]["port"].get<int>(), desktop->advertisedPort());
 
         const PeerRun byCode =
-            await(runPeer(at(*desktop, {u"pair"_s, u"--code"_s, desktop->session()->code()})));
+            await(runPeer(at(*desktop, {u"pair"_s, u"--code"_s, desktop->codePairing().session()->code()})));
         QCOMPARE(byCode.exitCode, 0);
         QCOMPARE(byCode.last()["status"].get<int>(), 200);
-        QCOMPARE(desktop->status(), ConnectionStatus::connected);
-        QCOMPARE(desktop->connectedDevice()->name(), u"Phone Peer"_s);
+        QCOMPARE(desktop->phone().status(), ConnectionStatus::connected);
+        QCOMPARE(desktop->phone().device()->name(), u"Phone Peer"_s);
 
         const PeerRun unpair = await(runPeer(at(*desktop, {u"unpair"_s})));
         QCOMPARE(unpair.exitCode, 0);
         QCOMPARE(jtext(unpair.last()["body"]["status"]), u"disconnected"_s);
-        QCOMPARE(desktop->status(), ConnectionStatus::waiting);
+        QCOMPARE(desktop->phone().status(), ConnectionStatus::waiting);
 
         // No LAN address in this namespace: the QR code says 0.0.0.0 and the peer falls back to loopback.
         const QString qr = desktop->qrPayload();
@@ -78,7 +78,7 @@ private Q_SLOTS:
         const PeerRun byQr = await(runPeer({u"pair"_s, u"--qr"_s, qr}));
         QCOMPARE(byQr.exitCode, 0);
         QCOMPARE(jtext(byQr.last()["by"]), u"token"_s);
-        QCOMPARE(desktop->status(), ConnectionStatus::connected);
+        QCOMPARE(desktop->phone().status(), ConnectionStatus::connected);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(_dir.path()).filePath(u"connected_phone.json"_s)), 5000);
 
         // A wrong code from a second phone is refused while the first stays paired.
@@ -90,7 +90,7 @@ private Q_SLOTS:
         desktop->dispose();
         desktop.reset();
         auto restarted = startDesktop();
-        QCOMPARE(restarted->status(), ConnectionStatus::connected);
+        QCOMPARE(restarted->phone().status(), ConnectionStatus::connected);
         const PeerRun again = await(runPeer(at(*restarted, {u"discover"_s})));
         QCOMPARE(jtext(again.last()["body"]["pairedPhoneId"]), u"phone-peer-0001"_s);
         restarted->dispose();

@@ -92,12 +92,12 @@ private Q_SLOTS:
     void rightCodeAndTokenPairWhileAnotherHostGuesses()
     {
         PairingController &controller = startDesktop();
-        QCOMPARE(controller.lanIp(), std::optional(kDesktopIp));
+        QCOMPARE(controller.phone().lanIp(), std::optional(kDesktopIp));
         int sessions = 0;
-        QString token = controller.session()->token();
-        connect(&controller, &PairingController::changed, this, [&] {
-            if (controller.session() && controller.session()->token() != token) {
-                token = controller.session()->token();
+        QString token = controller.codePairing().session()->token();
+        connect(&controller.codePairing(), &CodePairing::sessionChanged, this, [&] {
+            if (controller.codePairing().session() && controller.codePairing().session()->token() != token) {
+                token = controller.codePairing().session()->token();
                 ++sessions;
             }
         });
@@ -114,14 +114,14 @@ private Q_SLOTS:
         QTest::qWait(3000);
 
         const auto [byCode, codeMs] =
-            phone(at(controller, {u"pair"_s, u"--code"_s, controller.session()->code()}));
-        const std::optional<ConnectedDevice> pairedByCode = controller.connectedDevice();
+            phone(at(controller, {u"pair"_s, u"--code"_s, controller.codePairing().session()->code()}));
+        const std::optional<ConnectedDevice> pairedByCode = controller.phone().device();
         const auto [unpair, unpairMs] = phone(at(controller, {u"unpair"_s}));
-        const ConnectionStatus afterUnpair = controller.status();
+        const ConnectionStatus afterUnpair = controller.phone().status();
         // What the phone reads from the QR code: the desktop's address and port, and the token.
         QTest::qWait(1000);
         const auto [byToken, tokenMs] = phone({u"pair"_s, u"--qr"_s, controller.qrPayload()});
-        const std::optional<ConnectedDevice> pairedByToken = controller.connectedDevice();
+        const std::optional<ConnectedDevice> pairedByToken = controller.phone().device();
 
         // Served on this event loop to the end (waiting for the process would stop serving it).
         QTRY_VERIFY_WITH_TIMEOUT(guesser.state() == QProcess::NotRunning, (kGuessSeconds + 15) * 1000);
@@ -129,8 +129,8 @@ private Q_SLOTS:
         qInfo().noquote() << "pairing took" << codeMs << "ms by code and" << tokenMs
                           << "ms by token while another host guessed:" << lines.constLast()
                           << "; sessions renewed meanwhile:" << sessions
-                          << "; attempts checked:" << controller.pairingAttempts().checkedAttempts()
-                          << "answered unchecked:" << controller.pairingAttempts().refusedAttempts();
+                          << "; attempts checked:" << controller.codePairing().attempts().checkedAttempts()
+                          << "answered unchecked:" << controller.codePairing().attempts().refusedAttempts();
         const Json summary = Json::parse(lines.constLast().toStdString(), nullptr, false);
         QVERIFY2(summary.is_object() && summary.value("step", std::string()) == "guessed",
                  lines.constLast().constData());
@@ -148,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(pairedByToken->deviceId(), u"users-phone"_s);
         // The guesser's attempts that were checked: three at once, then after 1, 2, 4 and 8 seconds
         // (a few more when it runs longer); and the phone's two.
-        QVERIFY2(controller.pairingAttempts().checkedAttempts() <= 3 + 5 + 2,
-                 qPrintable(QString::number(controller.pairingAttempts().checkedAttempts())));
+        QVERIFY2(controller.codePairing().attempts().checkedAttempts() <= 3 + 5 + 2,
+                 qPrintable(QString::number(controller.codePairing().attempts().checkedAttempts())));
         // Wrong attempts renew the code at most once a minute, and this run is shorter: the one new
         // session is the unpairing's.
         QCOMPARE(sessions, 1);
@@ -184,9 +184,9 @@ private Q_SLOTS:
         QVERIFY2(said.contains("held " + QByteArray::number(kHeldFtpConnections)), said.constData());
 
         const auto [paired, pairMs] =
-            phone(at(controller, {u"pair"_s, u"--code"_s, controller.session()->code()}));
+            phone(at(controller, {u"pair"_s, u"--code"_s, controller.codePairing().session()->code()}));
         QCOMPARE(paired.last()["status"].get<int>(), 200);
-        QVERIFY(controller.connectedDevice());
+        QVERIFY(controller.phone().device());
 
         QTemporaryDir outbox;
         const QString source = outbox.filePath(u"scan 07.pdf"_s);

@@ -72,7 +72,7 @@ class TestSendEndToEnd : public ControllerFixture {
 
     bool allSent() const
     {
-        const auto &files = _controller->phoneSendFiles();
+        const auto &files = _controller->sending().files();
         return !files.isEmpty() &&
                std::all_of(files.cbegin(), files.cend(), [](const PhoneOutgoingFile &file) {
                    return file.phase() == PhoneOutgoingPhase::complete;
@@ -114,24 +114,24 @@ private Q_SLOTS:
         PairingController &controller = startDesktop(kHost2);
         controller.addPhoneSendFiles({source});
         bool paused = false;
-        connect(&controller, &PairingController::changed, this, [&] {
-            const auto &files = controller.phoneSendFiles();
+        connect(&controller.sending(), &PhoneSendQueue::changed, this, [&] {
+            const auto &files = controller.sending().files();
             if (!paused && !files.isEmpty() && files[0].progress() >= 0.5) {
                 paused = true;
                 controller.pausePhoneSend();
             }
         });
         await(controller.sendQueuedFilesToPhone());
-        QVERIFY(!controller.phoneSendError());
-        QCOMPARE(controller.phoneSendFiles()[0].phase(), PhoneOutgoingPhase::paused);
-        const qint64 pausedAt = controller.phoneSendFiles()[0].sentBytes();
+        QVERIFY(!controller.sending().error());
+        QCOMPARE(controller.sending().files()[0].phase(), PhoneOutgoingPhase::paused);
+        const qint64 pausedAt = controller.sending().files()[0].sentBytes();
         QVERIFY2(pausedAt >= kBigFile / 2 && pausedAt < kBigFile * 6 / 10,
                  qPrintable(QString::number(pausedAt)));
         QTRY_COMPARE_WITH_TIMEOUT(steps(phone, "pause").size(), 1, 5000);
 
         await(controller.resumePhoneSend());
-        QVERIFY(!controller.phoneSendError());
-        QCOMPARE(controller.phoneSendFiles()[0].phase(), PhoneOutgoingPhase::complete);
+        QVERIFY(!controller.sending().error());
+        QCOMPARE(controller.sending().files()[0].phase(), PhoneOutgoingPhase::complete);
         QTRY_COMPARE_WITH_TIMEOUT(steps(phone, "received").size(), 1, 5000);
         // One transfer, offered twice; the second upload went on from what the phone held.
         const QList<Json> offers = steps(phone, "offer");
@@ -157,10 +157,10 @@ private Q_SLOTS:
         PairingController &controller = startDesktop(kHost2);
         controller.addPhoneSendFiles({a, b});
         await(controller.sendQueuedFilesToPhone());
-        QVERIFY(!controller.phoneSendError());
-        QCOMPARE(controller.phoneSendFiles()[0].phase(), PhoneOutgoingPhase::complete);
-        QCOMPARE(controller.phoneSendFiles()[1].phase(), PhoneOutgoingPhase::complete);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), kHost3);
+        QVERIFY(!controller.sending().error());
+        QCOMPARE(controller.sending().files()[0].phase(), PhoneOutgoingPhase::complete);
+        QCOMPARE(controller.sending().files()[1].phase(), PhoneOutgoingPhase::complete);
+        QCOMPARE(controller.phone().device()->ipAddress(), kHost3);
         QTRY_COMPARE_WITH_TIMEOUT(steps(phone, "received").size(), 2, 5000);
         QCOMPARE(sha256(inbox.filePath(u"b.jpg"_s)), sha256(b));
         // The new address is stored for the next start.
@@ -195,7 +195,7 @@ private Q_SLOTS:
         PairingController *controller = &startDesktop(kHost2);
         QStringList notices;
         const auto listen = [&notices](PairingController &desktop) {
-            desktop.setOnPhoneBatchEnded([&notices](const QString &text) { notices.append(text); });
+            desktop.sending().setOnBatchEnded([&notices](const QString &text) { notices.append(text); });
         };
         listen(*controller);
         controller->addPhoneSendFiles(sources);
@@ -206,16 +206,16 @@ private Q_SLOTS:
         QCOMPARE(steps(*phone, "received").size(), 1);
         phone.reset();
         await(std::move(run));
-        QVERIFY(controller->isWaitingForPhone());
-        QCOMPARE(controller->phoneSendFiles()[0].phase(), PhoneOutgoingPhase::complete);
+        QVERIFY(controller->sending().isWaitingForPhone());
+        QCOMPARE(controller->sending().files()[0].phase(), PhoneOutgoingPhase::complete);
         QVERIFY(QFileInfo::exists(file(u"send_queue.json"_s)));
         if (restartApp) {
             _controller->dispose();
             _controller.reset();
             controller = &start();
             listen(*controller);
-            QVERIFY(controller->isWaitingForPhone());
-            QCOMPARE(controller->phoneSendFiles().size(), 2);
+            QVERIFY(controller->sending().isWaitingForPhone());
+            QCOMPARE(controller->sending().files().size(), 2);
         }
 
         QTest::qWait(20000);
@@ -223,10 +223,10 @@ private Q_SLOTS:
         phone = std::make_unique<ServingPeer>(servePhone(inbox.path()), 3);
         QVERIFY(phone->ready);
         QTRY_VERIFY_WITH_TIMEOUT(allSent(), 150000);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->isPhoneSending(), 10000);
-        QVERIFY(!controller->isWaitingForPhone());
-        QVERIFY(!controller->phoneSendError());
-        QCOMPARE(controller->connectedDevice()->ipAddress(), kHost3);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->sending().isSending(), 10000);
+        QVERIFY(!controller->sending().isWaitingForPhone());
+        QVERIFY(!controller->sending().error());
+        QCOMPARE(controller->phone().device()->ipAddress(), kHost3);
         QVERIFY(!QFileInfo::exists(file(u"send_queue.json"_s)));
         QCOMPARE(notices, QStringList{u"All files sent to Lan Phone"_s});
 
@@ -257,12 +257,12 @@ private Q_SLOTS:
         controller.addPhoneSendFiles({a});
         await(controller.sendQueuedFilesToPhone());
         QCOMPARE(
-            controller.phoneSendError(),
+            controller.sending().error(),
             std::optional(
                 u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s));
-        QCOMPARE(controller.phoneSendFiles()[0].phase(), PhoneOutgoingPhase::ready);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), kHost2);
-        QCOMPARE(controller.connectedDevice()->deviceId(), kPhoneId);
+        QCOMPARE(controller.sending().files()[0].phase(), PhoneOutgoingPhase::ready);
+        QCOMPARE(controller.phone().device()->ipAddress(), kHost2);
+        QCOMPARE(controller.phone().device()->deviceId(), kPhoneId);
         // The stranger was asked who it is (and found by the scan), but offered nothing.
         QVERIFY(steps(stranger, "offer").isEmpty());
         QVERIFY(QDir(inbox.path()).isEmpty());

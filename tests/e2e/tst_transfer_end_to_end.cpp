@@ -62,10 +62,10 @@ private Q_SLOTS:
         const QStringList at{u"--host"_s, u"127.0.0.1"_s, u"--port"_s,
                              QString::number(controller.advertisedPort())};
 
-        const PeerRun pair =
-            await(runPeer(QStringList{u"pair"_s, u"--code"_s, controller.session()->code()} + at));
+        const PeerRun pair = await(
+            runPeer(QStringList{u"pair"_s, u"--code"_s, controller.codePairing().session()->code()} + at));
         QCOMPARE(pair.exitCode, 0);
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
 
         const PeerRun send =
             await(runPeer(QStringList{u"send"_s, source, u"--pause-after"_s, u"20000000"_s} + at));

@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PairingController &controller = app.pairingController();
-    waitFor([&] { return controller.isStarted() && !controller.isScanning(); });
+    waitFor([&] { return controller.isStarted() && !controller.nearby().isScanning(); });
     QQuickWindow *window = app.window();
     Shooter shooter(app, folder);
     shooter.shoot(u"home-error"_s);
@@ -250,27 +250,27 @@ int main(int argc, char *argv[])
     blocker.reset();
     finish(controller.applyConnectionSettings(u"Studio PC"_s, true, false, QString(), 2121, u"kestrelink"_s,
                                               5656, true));
-    waitFor([&] { return !controller.isScanning(); });
+    waitFor([&] { return !controller.nearby().isScanning(); });
     shooter.shoot(u"home-nearby-empty"_s);
 
     auto scan = controller.scanNearbyDevices();
     shooter.shoot(u"home-nearby-scanning"_s, [&] {
-        if (!controller.isScanning()) {
+        if (!controller.nearby().isScanning()) {
             scan = controller.scanNearbyDevices();
         }
     });
-    waitFor([&] { return !controller.isScanning(); });
+    waitFor([&] { return !controller.nearby().isScanning(); });
 
     phones.answering = true;
     finish(controller.scanNearbyDevices());
     shooter.shoot(u"home-nearby-list"_s);
 
-    auto connecting = controller.connectToNearbyPhone(controller.nearbyDevices().first());
-    waitFor([&] { return controller.isConnectingNearby(); });
+    auto connecting = controller.connectToNearbyPhone(controller.nearby().devices().devices().first());
+    waitFor([&] { return controller.nearby().isConnecting(); });
     shooter.shoot(u"home-nearby-connecting"_s);
-    controller._handleInviteReject(
-        Json{{"requestId", controller.outgoingPairRequest()->requestId().toStdString()}});
-    waitFor([&] { return !controller.isConnectingNearby(); });
+    controller.nearby().inviteRejected(
+        Json{{"requestId", controller.nearby().outgoingPairRequest()->requestId().toStdString()}});
+    waitFor([&] { return !controller.nearby().isConnecting(); });
 
     QObject *homeModel = find(window, "homeScreen")->property("model").value<QObject *>();
     homeModel->setProperty("method", u"qrCode"_s);
@@ -278,19 +278,20 @@ int main(int argc, char *argv[])
     homeModel->setProperty("method", u"pairingCode"_s);
     shooter.shoot(u"home-code"_s);
     // Wrong codes renewed the session (this run shows a code for no minimum time).
-    const QString wrongCode = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+    const QString wrongCode =
+        controller.codePairing().session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
     for (int attempt = 0; attempt < environment.pairingAttempts.wrongCodesBeforeRenewal; ++attempt) {
-        controller._completePair(
+        controller.codePairing().complete(
             {u"guesser"_s, u"Guesser"_s, u"android"_s, std::nullopt, wrongCode, u"127.0.0.9"_s});
     }
-    waitFor([&] { return controller.codeRenewedAfterWrongAttempts(); });
+    waitFor([&] { return controller.codePairing().codeRenewedAfterWrongAttempts(); });
     shooter.shoot(u"home-code-renewed"_s);
     homeModel->setProperty("method", u"qrCode"_s);
     shooter.shoot(u"home-qr-renewed"_s);
     homeModel->setProperty("method", u"nearby"_s);
-    waitFor([&] { return !controller.isScanning(); });
+    waitFor([&] { return !controller.nearby().isScanning(); });
 
-    finish(controller._handleIncomingPairRequest(
+    finish(controller.nearby().handleIncomingRequest(
         Json{{"fromDeviceId", "phone-1"}, {"fromName", "Pixel 8"}, {"fromPlatform", "android"}},
         u"192.168.1.30"_s));
     wait(300);
@@ -300,7 +301,7 @@ int main(int argc, char *argv[])
     } else {
         finish(controller.acceptIncomingPairRequest());
     }
-    waitFor([&] { return controller.connectedDevice().has_value(); });
+    waitFor([&] { return controller.phone().device().has_value(); });
     shooter.shoot(u"home-connected"_s);
 
     // The Received Files screen over real files: new ones, favourites, a photo with its preview and
@@ -594,7 +595,7 @@ int main(int argc, char *argv[])
         item->setParentItem(window->contentItem());
         item->setProperty("transfer", QVariant::fromValue(shot.transfer));
         showActivity(TransferActivity::of(shot.transfer, {}));
-        item->setProperty("controller", QVariant::fromValue<QObject *>(&controller));
+        item->setProperty("transfers", QVariant::fromValue<QObject *>(&controller.transfers()));
         component.completeCreate();
         const bool mini = QString::fromLatin1(shot.component).contains(u"Mini"_s);
         const auto place = [item, window, mini] {

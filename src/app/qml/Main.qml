@@ -28,7 +28,7 @@ Window {
         keys: ["text/uri-list"]
         onDropped: (drop) => {
             if (drop.hasUrls) {
-                PairingController.addDroppedFiles(drop.urls)
+                PairingController.sending.addDroppedFiles(drop.urls)
                 drop.acceptProposedAction()
             }
         }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <initializer_list>
 #include <utility>
 
 namespace kestrelink {
@@ -25,13 +26,29 @@ void HomeScreenModel::setPairing(PairingController *pairing)
         return;
     }
     if (_pairing) {
-        QObject::disconnect(_pairing, nullptr, this, nullptr);
+        for (const QObject *source : std::initializer_list<const QObject *>{
+                 _pairing, &_pairing->phone(), &_pairing->codePairing(), &_pairing->nearby()}) {
+            QObject::disconnect(source, nullptr, this, nullptr);
+        }
     }
     _pairing = pairing;
     if (_pairing) {
-        connect(_pairing, &PairingController::changed, this, &HomeScreenModel::updatePhoneConnection);
+        // Each part that the screen shows tells its own changes; the countdown is read by the screen
+        // itself.
+        const PairedPhone *phone = &_pairing->phone();
+        for (const auto signal : {&PairedPhone::deviceChanged, &PairedPhone::statusChanged}) {
+            connect(phone, signal, this, &HomeScreenModel::updatePhoneConnection);
+            connect(phone, signal, this, &HomeScreenModel::updateCodeNotice);
+        }
+        connect(_pairing, &PairingController::errorMessageChanged, this,
+                &HomeScreenModel::updatePhoneConnection);
+        connect(&_pairing->codePairing(), &CodePairing::sessionChanged, this,
+                &HomeScreenModel::updateCodeNotice);
+        connect(&_pairing->nearby(), &NearbyPairing::changed, this, &HomeScreenModel::tellOfPairRequest);
     }
     updatePhoneConnection();
+    updateCodeNotice();
+    tellOfPairRequest();
     Q_EMIT servicesChanged();
 }
 
@@ -63,14 +80,17 @@ void HomeScreenModel::updatePhoneConnection()
         _phoneConnection = connection;
         Q_EMIT phoneConnectionChanged();
     }
+}
+
+void HomeScreenModel::updateCodeNotice()
+{
     const bool renewed =
-        _pairing && !_pairing->connectedDevice() && _pairing->codeRenewedAfterWrongAttempts();
+        _pairing && !_pairing->phone().device() && _pairing->codePairing().codeRenewedAfterWrongAttempts();
     const QString notice = renewed ? tr("The code changed after several wrong attempts.") : QString();
     if (notice != _codeNotice) {
         _codeNotice = notice;
         Q_EMIT codeNoticeChanged();
     }
-    tellOfPairRequest();
 }
 
 void HomeScreenModel::setMethod(const QString &method)
@@ -84,7 +104,7 @@ void HomeScreenModel::setMethod(const QString &method)
     }
     if (method == u"nearby"_s) {
         if (_pairing) {
-            _pairing->scanNearby();
+            _pairing->nearby().startScan();
         }
     }
 }
@@ -100,7 +120,7 @@ void HomeScreenModel::open()
     // After the first frame, so that the screen shows before the scan begins.
     QTimer::singleShot(0, this, [this] {
         if (_pairing) {
-            _pairing->scanNearby();
+            _pairing->nearby().startScan();
         }
     });
 }
@@ -108,7 +128,7 @@ void HomeScreenModel::open()
 void HomeScreenModel::tellOfPairRequest()
 {
     const PairingController *controller = _pairing;
-    const auto request = controller ? controller->pendingPairRequest() : std::nullopt;
+    const auto request = controller ? controller->nearby().pendingPairRequest() : std::nullopt;
     if (!request || !request->isPending()) {
         _shownRequestId.reset();
         return;
@@ -126,9 +146,9 @@ void HomeScreenModel::answerIncomingRequest(const QVariant &accepted)
         return;
     }
     if (accepted.typeId() == QMetaType::Bool && accepted.toBool()) {
-        _pairing->acceptPairRequest();
+        _pairing->nearby().acceptRequest();
     } else {
-        _pairing->rejectPairRequest();
+        _pairing->nearby().rejectRequest();
     }
 }
 

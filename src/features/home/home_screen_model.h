@@ -77,6 +77,7 @@ private:
     QCoro::Task<> revealTask(QString savedPath);
     void setSaveFolderDisplay(const QString &text);
     void updatePhoneConnection();
+    void updateCodeNotice();
     // Tells of a pending request not told of yet, once the screen is shown.
     void tellOfPairRequest();
     SaveFolderService *saveFolders() const;

@@ -64,7 +64,7 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
         _ftpPort = ftpPort;
         std::optional<QString> socketError;
         try {
-            co_await _applyDiscoveryVisibility();
+            co_await applyDiscoveryVisibility();
             if (!self) {
                 co_return std::nullopt;
             }
@@ -77,8 +77,8 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
                     _phone.setStatus(_phone.device() ? ConnectionStatus::connected
                                                      : ConnectionStatus::waiting);
                 }
-                _errorMessage.reset();
-                _createSession();
+                setErrorMessage(std::nullopt);
+                _codePairing.renewSession();
             }
             co_await applyFtpServer();
         } catch (const SocketError &error) {
@@ -97,7 +97,7 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
             _ftpPort = oldFtpPort;
             std::optional<QString> recoveryError;
             try {
-                co_await _applyDiscoveryVisibility();
+                co_await applyDiscoveryVisibility();
                 if (!self) {
                     co_return std::nullopt;
                 }
@@ -112,19 +112,11 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
             if (recoveryError) {
                 qCWarning(lcPairing).noquote() << u"settings recovery failed: "_s + *recoveryError;
             }
-            Q_EMIT changed();
             co_return u"Could not apply settings: "_s + *socketError;
         }
         co_await persistSettings();
-        if (!self) {
-            co_return std::nullopt;
-        }
-        Q_EMIT changed();
         co_return std::nullopt;
     } catch (const std::exception &error) {
-        if (self) {
-            Q_EMIT changed();
-        }
         co_return u"Could not apply settings: "_s + QString::fromUtf8(error.what());
     }
 }
@@ -170,6 +162,20 @@ QCoro::Task<> PairingController::loadConnectionSettings()
 QCoro::Task<> PairingController::persistSettings()
 {
     co_await _settingsStore.save(connectionSettings());
+}
+
+QCoro::Task<> PairingController::persistSettingsQuietly()
+{
+    QPointer<PairingController> self(this);
+    taskStarted();
+    try {
+        co_await persistSettings();
+    } catch (const std::exception &error) {
+        qCWarning(lcPairing) << "connection settings not stored:" << error.what();
+    }
+    if (self) {
+        taskEnded();
+    }
 }
 
 } // namespace kestrelink

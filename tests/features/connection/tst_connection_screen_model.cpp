@@ -58,7 +58,8 @@ private Q_SLOTS:
         draft.setDeviceName(u"Half typed"_s);
         draft.setFtpEnabled(true);
         controller.refreshSession();
-        Q_EMIT controller.changed();
+        controller.phone().setIdentity(*controller.phone().identity());
+        Q_EMIT controller.errorMessageChanged();
         QCOMPARE(draft.deviceName(), u"Half typed"_s);
         QVERIFY(draft.ftpEnabled());
     }
@@ -144,7 +145,7 @@ private Q_SLOTS:
         await(draft.resetToDefaults());
         await(std::move(first));
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(controller.identity()->deviceName(), u"First"_s);
+        QCOMPARE(controller.phone().identity()->deviceName(), u"First"_s);
     }
 
     void resetsToDefaults()

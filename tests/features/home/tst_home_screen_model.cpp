@@ -25,7 +25,8 @@ private Q_SLOTS:
         QSignalSpy changes(&model, &HomeScreenModel::codeNoticeChanged);
         QCOMPARE(model.codeNotice(), QString());
 
-        const QString wrong = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+        const QString wrong =
+            controller.codePairing().session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
         const QByteArray body = QByteArray::fromStdString(Json{
             {"phoneDeviceId", "g1"},
             {"phoneName", "Guesser"},

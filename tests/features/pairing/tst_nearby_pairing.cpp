@@ -84,7 +84,7 @@ class TestNearbyPairing : public ControllerFixture {
 
     QString peerFields() const
     {
-        const auto &identity = *_controller->identity();
+        const auto &identity = *_controller->phone().identity();
         return u"\"peerDeviceId\":\"%1\",\"peerName\":\"%2\",\"peerPlatform\":\"windows\",\"protocolVersion\":1"_s
             .arg(identity.deviceId(), identity.deviceName());
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
     void incomingRequestRules()
     {
         PairingController &controller = start();
-        const QString ownId = controller.identity()->deviceId();
+        const QString ownId = controller.phone().identity()->deviceId();
         QCOMPARE(errorOf(post("/api/v1/pair/request", R"({"fromDeviceId":"p1","fromName":"Pixel"})")),
                  u"missing_fields"_s);
         QCOMPARE(
@@ -133,12 +133,12 @@ private Q_SLOTS:
 
         // Half a tick on, so that the request's minute ends between two ticks of the controller.
         advance(500ms);
-        QSignalSpy changed(&controller, &PairingController::changed);
+        QSignalSpy changed(&controller.nearby(), &NearbyPairing::changed);
         const RawResponse first =
             post("/api/v1/pair/request", requestBody("p1", ownId.toUtf8().constData(), 6000));
         QCOMPARE(first.status, 200);
         QVERIFY(changed.count() >= 1);
-        const auto &pending = controller.pendingPairRequest();
+        const auto &pending = controller.nearby().pendingPairRequest();
         QVERIFY(pending);
         QCOMPARE(first.body, QByteArray("{\"success\":true,\"requestId\":\"") +
                                  pending->requestId().toUtf8() + "\",\"expiresAt\":\"" +
@@ -158,10 +158,10 @@ private Q_SLOTS:
                  u"expired"_s);
         const RawResponse third = post("/api/v1/pair/request", requestBody("p2"));
         QCOMPARE(third.status, 200);
-        QCOMPARE(controller.pendingPairRequest()->deviceId(), u"p2"_s);
+        QCOMPARE(controller.nearby().pendingPairRequest()->deviceId(), u"p2"_s);
         // The ticker clears an expired request.
         advance(61s);
-        QVERIFY(!controller.pendingPairRequest());
+        QVERIFY(!controller.nearby().pendingPairRequest());
         QCOMPARE(get("/api/v1/pair/request/" + requestIdOf(third).toUtf8()).status, 404);
     }
 
@@ -174,24 +174,24 @@ private Q_SLOTS:
                  "{\"success\":true,\"status\":\"pending\",\"requestId\":\"" + rejectedId.toUtf8() + "\"}");
         await(controller.rejectIncomingPairRequest());
         QCOMPARE(jtext(get(rejectedPath).json()["status"]), u"rejected"_s);
-        QVERIFY(!controller.connectedDevice());
+        QVERIFY(!controller.phone().device());
         // Polls see the answer for five seconds, then the request is gone.
         advance(4900ms);
         QCOMPARE(jtext(get(rejectedPath).json()["status"]), u"rejected"_s);
         advance(100ms);
         QCOMPARE(get(rejectedPath).status, 404);
 
-        const QString token = controller.session()->token();
+        const QString token = controller.codePairing().session()->token();
         const QString acceptedId = requestIdOf(post("/api/v1/pair/request", requestBody("p1", "", 6001)));
         const QByteArray acceptedPath = "/api/v1/pair/request/" + acceptedId.toUtf8();
         await(controller.acceptIncomingPairRequest());
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
         QCOMPARE(
-            controller.connectedDevice(),
+            controller.phone().device(),
             std::optional(ConnectedDevice(u"p1"_s, u"Pixel 8"_s, u"android"_s, u"127.0.0.1"_s, 6001, _now)));
         QVERIFY(QFile::exists(file(u"connected_phone.json"_s)));
-        QVERIFY(controller.session()->isExpired(_now));
-        QVERIFY(controller.session()->token() == token);
+        QVERIFY(controller.codePairing().session()->isExpired(_now));
+        QVERIFY(controller.codePairing().session()->token() == token);
         QCOMPARE(get(acceptedPath).body, "{\"success\":true,\"status\":\"accepted\",\"requestId\":\"" +
                                              acceptedId.toUtf8() + "\"," + peerFields().toUtf8() + "}");
         advance(7900ms);
@@ -206,21 +206,22 @@ private Q_SLOTS:
         post("/api/v1/pair/request", requestBody("p1"));
         advance(61s);
         await(controller.acceptIncomingPairRequest());
-        QVERIFY(!controller.pendingPairRequest());
-        QVERIFY(!controller.connectedDevice());
+        QVERIFY(!controller.nearby().pendingPairRequest());
+        QVERIFY(!controller.phone().device());
 
         post("/api/v1/pair/request", requestBody("p1"));
         QCOMPARE(post("/api/v1/pair/code",
-                      QByteArray::fromStdString(Json{{"phoneDeviceId", "p2"},
-                                                     {"phoneName", "Other"},
-                                                     {"platform", "android"},
-                                                     {"code", controller.session()->code().toStdString()}}
-                                                    .dump()))
+                      QByteArray::fromStdString(
+                          Json{{"phoneDeviceId", "p2"},
+                               {"phoneName", "Other"},
+                               {"platform", "android"},
+                               {"code", controller.codePairing().session()->code().toStdString()}}
+                              .dump()))
                      .status,
                  200);
         await(controller.acceptIncomingPairRequest());
-        QVERIFY(!controller.pendingPairRequest());
-        QCOMPARE(controller.connectedDevice()->deviceId(), u"p2"_s);
+        QVERIFY(!controller.nearby().pendingPairRequest());
+        QCOMPARE(controller.phone().device()->deviceId(), u"p2"_s);
         const RawResponse busy = post("/api/v1/pair/request", requestBody("p3"));
         QCOMPARE(busy.status, 409);
         QCOMPARE(errorOf(busy), u"already_paired"_s);
@@ -235,10 +236,10 @@ private Q_SLOTS:
         QCOMPARE(restored.body,
                  R"({"success":true,"alreadyPaired":true,"requestId":"restored","status":"accepted",)" +
                      peerFields().toUtf8() + "}");
-        QVERIFY(!controller.pendingPairRequest());
-        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
-        QCOMPARE(controller.connectedDevice()->port(), 6002);
-        QCOMPARE(controller.connectedDevice()->name(), u"Pixel 8"_s);
+        QVERIFY(!controller.nearby().pendingPairRequest());
+        QCOMPARE(controller.phone().device()->ipAddress(), u"127.0.0.1"_s);
+        QCOMPARE(controller.phone().device()->port(), 6002);
+        QCOMPARE(controller.phone().device()->name(), u"Pixel 8"_s);
         QVERIFY(readAll(file(u"connected_phone.json"_s)).contains("6002"));
     }
 
@@ -246,14 +247,14 @@ private Q_SLOTS:
     {
         PairingController &controller = start();
         auto connecting = controller.connectToNearbyPhone(_phone->device());
-        QVERIFY(controller.isConnectingNearby());
-        QCOMPARE(controller.connectingMessage(), std::optional(u"Waiting for Pixel to accept…"_s));
+        QVERIFY(controller.nearby().isConnecting());
+        QCOMPARE(controller.nearby().connectingMessage(), std::optional(u"Waiting for Pixel to accept…"_s));
         const QString requestId = inviteId();
         QCOMPARE(_phone->invites.first(),
                  u"POST /api/v1/pair/request "
                  u"{\"requestId\":\"%1\",\"fromDeviceId\":\"%2\",\"fromName\":\"studio\","
                  u"\"fromPlatform\":\"windows\",\"toDeviceId\":\"phone-1\"}"_s.arg(
-                     requestId, controller.identity()->deviceId()));
+                     requestId, controller.phone().identity()->deviceId()));
         QTRY_COMPARE_WITH_TIMEOUT(_phone->datagrams(), 4, kWaitMs);
         controller.connectToNearbyPhone(_phone->device()); // a second connect while waiting does nothing
         QCOMPARE(_phone->invites.size(), 1);
@@ -264,23 +265,23 @@ private Q_SLOTS:
                  idBody(requestId, Json{{"phoneDeviceId", ""}, {"phoneName", "Pixel 8"}}));
         QCOMPARE(accepted.status, 200);
         QCOMPARE(accepted.body, "{\"success\":true," + peerFields().toUtf8() + "}");
-        QCOMPARE(controller.connectedDevice(),
+        QCOMPARE(controller.phone().device(),
                  std::optional(ConnectedDevice(u"phone-1"_s, u"Pixel 8"_s, u"android"_s, u"127.0.0.1"_s,
                                                _phone->http.port(), _now)));
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
         awaitAdvancing(std::move(connecting), NearbyPairing::kInvitePoll);
-        QVERIFY(!controller.isConnectingNearby());
-        QVERIFY(!controller.connectingMessage());
-        QVERIFY(!controller.nearbyMessage());
-        QCOMPARE(controller.outgoingPairRequest()->status(), PairRequestStatus::accepted);
+        QVERIFY(!controller.nearby().isConnecting());
+        QVERIFY(!controller.nearby().connectingMessage());
+        QVERIFY(!controller.nearby().nearbyMessage());
+        QCOMPARE(controller.nearby().outgoingPairRequest()->status(), PairRequestStatus::accepted);
 
         // The paired phone again: nothing is sent.
         await(controller.connectToNearbyPhone(_phone->device()));
         QCOMPARE(_phone->invites.size(), 1);
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
         await(controller.connectToNearbyPhone(
             NearbyDevice(u"phone-2"_s, u"Tab"_s, u"127.0.0.1"_s, 1, u"ios"_s)));
-        QCOMPARE(controller.nearbyMessage(),
+        QCOMPARE(controller.nearby().nearbyMessage(),
                  std::optional(u"Disconnect the current phone before pairing another."_s));
     }
 
@@ -293,22 +294,23 @@ private Q_SLOTS:
         const RawResponse answer = post("/api/v1/pair/invite/reject", idBody(u" "_s + firstId + u" "_s));
         QCOMPARE(answer.body, QByteArray(R"({"success":true,"status":"rejected"})"));
         awaitAdvancing(std::move(rejected), NearbyPairing::kInvitePoll);
-        QCOMPARE(controller.nearbyMessage(), std::optional(u"Pixel rejected the connection."_s));
-        QVERIFY(!controller.isConnectingNearby());
+        QCOMPARE(controller.nearby().nearbyMessage(), std::optional(u"Pixel rejected the connection."_s));
+        QVERIFY(!controller.nearby().isConnecting());
 
         _phone->invites.clear();
         auto expired = controller.connectToNearbyPhone(_phone->device());
         const QString secondId = inviteId();
-        QVERIFY(!controller.nearbyMessage()); // cleared by the new connect
-        QTest::qWait(500);                    // the wait for the answer has begun
+        QVERIFY(!controller.nearby().nearbyMessage()); // cleared by the new connect
+        QTest::qWait(500);                             // the wait for the answer has begun
         advance(61s);
         const RawResponse late =
             post("/api/v1/pair/invite/accept", idBody(secondId, Json{{"phoneName", "Pixel"}}));
         QCOMPARE(late.status, 410);
         QCOMPARE(errorOf(late), u"expired"_s);
         await(std::move(expired));
-        QCOMPARE(controller.nearbyMessage(), std::optional(u"Connection request expired. Try again."_s));
-        QVERIFY(!controller.connectedDevice());
+        QCOMPARE(controller.nearby().nearbyMessage(),
+                 std::optional(u"Connection request expired. Try again."_s));
+        QVERIFY(!controller.phone().device());
     }
 
     void nearbyScanListsPhonesOnly_data()
@@ -353,21 +355,22 @@ private Q_SLOTS:
         };
         PairingController &controller = start();
         auto scanning = controller.scanNearbyDevices();
-        QVERIFY(controller.isScanning());
-        QSignalSpy changed(&controller, &PairingController::changed);
+        QVERIFY(controller.nearby().isScanning());
+        QSignalSpy changed(&controller.nearby(), &NearbyPairing::changed);
         await(controller.scanNearbyDevices()); // returns at once
         QCOMPARE(changed.count(), 0);
         await(std::move(scanning));
-        QVERIFY(!controller.isScanning());
+        QVERIFY(!controller.nearby().isScanning());
         QCOMPARE(httpRequests, 0); // answered by UDP: no HTTP probes
         if (withPhone) {
-            QCOMPARE(controller.nearbyDevices(),
+            QCOMPARE(controller.nearby().devices().devices(),
                      QList<NearbyDevice>{
                          NearbyDevice(u"phone-1"_s, u"N"_s, u"192.168.1.30"_s, 5656, u"Android 14"_s)});
-            QVERIFY(!controller.nearbyMessage());
+            QVERIFY(!controller.nearby().nearbyMessage());
         } else {
-            QVERIFY(controller.nearbyDevices().isEmpty());
-            QCOMPARE(controller.nearbyMessage(), std::optional(u"No phones found on this Wi-Fi yet."_s));
+            QVERIFY(controller.nearby().devices().devices().isEmpty());
+            QCOMPARE(controller.nearby().nearbyMessage(),
+                     std::optional(u"No phones found on this Wi-Fi yet."_s));
         }
     }
 
@@ -400,29 +403,30 @@ private Q_SLOTS:
         PairingController &controller = make();
         auto scanning = controller.scanNearbyDevices();
         await(controller.start());
-        QVERIFY(controller.isDiscoverable());
-        QCOMPARE(controller.discoveryPort(), discoveryPort);
+        QVERIFY(controller.nearby().isDiscoverable());
+        QCOMPARE(controller.nearby().discoveryPort(), discoveryPort);
         await(std::move(scanning));
         QVERIFY(httpRequests > 0);
-        QCOMPARE(controller.nearbyDevices(),
+        QCOMPARE(controller.nearby().devices().devices(),
                  QList<NearbyDevice>{NearbyDevice(u"h"_s, u"H"_s, u"127.0.0.1"_s, 5656, u"android"_s)});
-        QVERIFY(!controller.nearbyMessage());
+        QVERIFY(!controller.nearby().nearbyMessage());
 
         // And once started, this computer's answer is still not a device of the list.
         await(controller.scanNearbyDevices());
-        QCOMPARE(controller.nearbyDevices().size(), 1);
+        QCOMPARE(controller.nearby().devices().devices().size(), 1);
     }
 
     void visibilityFollowsTheSetting()
     {
         PairingController &controller = start();
-        QVERIFY(controller.isDiscoverable());
+        QVERIFY(controller.nearby().isDiscoverable());
         QUdpSocket prober;
         QVERIFY(prober.bind(QHostAddress::LocalHost, 0));
-        prober.writeDatagram(discovery::discoverProbe(), QHostAddress::LocalHost, controller.discoveryPort());
+        prober.writeDatagram(discovery::discoverProbe(), QHostAddress::LocalHost,
+                             controller.nearby().discoveryPort());
         QTRY_VERIFY_WITH_TIMEOUT(prober.hasPendingDatagrams(), kWaitMs);
         const Json announce = Json::parse(prober.receiveDatagram().data().toStdString());
-        QCOMPARE(jtext(announce["id"]), controller.identity()->deviceId());
+        QCOMPARE(jtext(announce["id"]), controller.phone().identity()->deviceId());
         QCOMPARE(jtext(announce["ip"]), u"192.168.1.5"_s);
         QCOMPARE(announce["port"].get<int>(), controller.advertisedPort());
 
@@ -430,7 +434,7 @@ private Q_SLOTS:
             await(controller.applyConnectionSettings(u"Studio"_s, false, false, QString(), 2121,
                                                      u"kestrelink"_s, controller.advertisedPort(), true)),
             std::nullopt);
-        QVERIFY(!controller.isDiscoverable());
+        QVERIFY(!controller.nearby().isDiscoverable());
         QVERIFY(!controller.connectionSettings().discoveryVisible());
     }
 };

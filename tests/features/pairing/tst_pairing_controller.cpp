@@ -10,9 +10,15 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -55,11 +61,11 @@ private Q_SLOTS:
     void startServesDiscover()
     {
         PairingController &controller = start();
-        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::waiting);
         QVERIFY(controller.isServerListening());
-        QVERIFY(controller.isTicking());
-        QVERIFY(controller.session());
-        QCOMPARE(controller.session()->port(), controller.advertisedPort());
+        QVERIFY(controller.codePairing().isTicking());
+        QVERIFY(controller.codePairing().session());
+        QCOMPARE(controller.codePairing().session()->port(), controller.advertisedPort());
         await(controller.start()); // a second start does nothing
 
         RawHttpClient client;
@@ -69,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(response);
         QCOMPARE(response->status, 200);
         const Json expected{{"success", true},
-                            {"desktopDeviceId", controller.identity()->deviceId().toStdString()},
+                            {"desktopDeviceId", controller.phone().identity()->deviceId().toStdString()},
                             {"desktopName", "studio"},
                             {"protocolVersion", 1},
                             {"port", controller.advertisedPort()},
@@ -83,7 +89,7 @@ private Q_SLOTS:
     void sessionAndQrPayload()
     {
         PairingController &controller = start();
-        const PairingSession &session = *controller.session();
+        const PairingSession &session = *controller.codePairing().session();
         QCOMPARE(session.code().size(), 6);
         QCOMPARE(session.token().size(), 43);
         QCOMPARE(session.expiresAt(), _now.addSecs(180));
@@ -147,31 +153,32 @@ private Q_SLOTS:
             // Past the session's end, and before the next tick of the controller renews it.
             advance(180500ms);
         }
-        const PairingSession session = *controller.session();
+        const PairingSession session = *controller.codePairing().session();
         secret.replace(u"TOKEN"_s, session.token()).replace(u"CODE"_s, session.code());
         const char *key = path.endsWith("/code") ? "code" : "token";
         const RawResponse response = post(path, pairBody("p1", key, secret));
         QCOMPARE(response.status, status);
         QCOMPARE(errorOf(response), error);
         if (status != 200) {
-            QCOMPARE(controller.status(),
+            QCOMPARE(controller.phone().status(),
                      setup.startsWith(u"paired"_s) ? ConnectionStatus::connected : ConnectionStatus::waiting);
             return;
         }
-        QCOMPARE(response.body, QByteArray::fromStdString(Json{
-                                    {"success", true},
-                                    {"desktopDeviceId", controller.identity()->deviceId().toStdString()},
-                                    {"desktopName", "studio"},
-                                    {"protocolVersion", 1}}.dump()));
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
-        QCOMPARE(controller.connectedDevice()->deviceId(), u"p1"_s);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
-        QVERIFY(controller.session()->isExpired(_now));
+        QCOMPARE(response.body,
+                 QByteArray::fromStdString(Json{
+                     {"success", true},
+                     {"desktopDeviceId", controller.phone().identity()->deviceId().toStdString()},
+                     {"desktopName", "studio"},
+                     {"protocolVersion", 1}}.dump()));
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().device()->deviceId(), u"p1"_s);
+        QCOMPARE(controller.phone().device()->ipAddress(), u"127.0.0.1"_s);
+        QVERIFY(controller.codePairing().session()->isExpired(_now));
         if (setup == u"paired-same"_s) {
-            QCOMPARE(controller.connectedDevice()->connectedAt(),
+            QCOMPARE(controller.phone().device()->connectedAt(),
                      QDateTime::fromString(u"2024-01-02T03:04:05.000Z"_s, Qt::ISODateWithMs).toLocalTime());
         } else {
-            QCOMPARE(controller.connectedDevice()->connectedAt(), _now);
+            QCOMPARE(controller.phone().device()->connectedAt(), _now);
         }
         QTRY_VERIFY_WITH_TIMEOUT(readAll(file(u"connected_phone.json"_s)).contains("\"p1\""), 5000);
     }
@@ -179,12 +186,12 @@ private Q_SLOTS:
     void sameTokenRightAfterPairingIsRefused()
     {
         PairingController &controller = start();
-        const QString token = controller.session()->token();
+        const QString token = controller.codePairing().session()->token();
         QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", token)).status, 200);
         const RawResponse second = post("/api/v1/pair", pairBody("p2", "token", token));
         QCOMPARE(second.status, 409);
         QCOMPARE(errorOf(second), u"already_paired"_s);
-        QCOMPARE(controller.connectedDevice()->deviceId(), u"p1"_s);
+        QCOMPARE(controller.phone().device()->deviceId(), u"p1"_s);
     }
 
     // Wrong codes renew the session, but never before its code has been shown for a minute, and
@@ -197,7 +204,7 @@ private Q_SLOTS:
             environment.pairingAttempts.undelayedPerMinute = 100000;
         };
         PairingController &controller = start();
-        const PairingSession original = *controller.session();
+        const PairingSession original = *controller.codePairing().session();
         const QString wrong = original.code() == u"000000"_s ? u"000001"_s : u"000000"_s;
         for (int attempt = 0; attempt < 20; ++attempt) {
             QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", u"not-the-token"_s)).status, 401);
@@ -206,30 +213,32 @@ private Q_SLOTS:
             QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
         }
         advance(59s);
-        QCOMPARE(controller.session()->token(), original.token());
-        QVERIFY(!controller.codeRenewedAfterWrongAttempts());
+        QCOMPARE(controller.codePairing().session()->token(), original.token());
+        QVERIFY(!controller.codePairing().codeRenewedAfterWrongAttempts());
         advance(1s);
-        QVERIFY(controller.session()->token() != original.token());
-        QVERIFY(controller.codeRenewedAfterWrongAttempts());
+        QVERIFY(controller.codePairing().session()->token() != original.token());
+        QVERIFY(controller.codePairing().codeRenewedAfterWrongAttempts());
 
         // The old code no longer works, and counts as wrong against the new one: five more wrong codes
         // renew it again only a minute after it was made.
-        const PairingSession second = *controller.session();
+        const PairingSession second = *controller.codePairing().session();
         QCOMPARE(errorOf(post("/api/v1/pair/code", pairBody("p1", "code", original.code()))),
                  u"invalid_or_expired_code"_s);
         for (int attempt = 0; attempt < 40; ++attempt) {
             QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", wrong)).status, 401);
         }
         advance(58s);
-        QCOMPARE(controller.session()->token(), second.token());
+        QCOMPARE(controller.codePairing().session()->token(), second.token());
         advance(2s);
-        QVERIFY(controller.session()->token() != second.token());
-        QVERIFY(controller.codeRenewedAfterWrongAttempts());
+        QVERIFY(controller.codePairing().session()->token() != second.token());
+        QVERIFY(controller.codePairing().codeRenewedAfterWrongAttempts());
 
         // A new code for another reason says nothing about wrong attempts.
         controller.refreshSession();
-        QVERIFY(!controller.codeRenewedAfterWrongAttempts());
-        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status, 200);
+        QVERIFY(!controller.codePairing().codeRenewedAfterWrongAttempts());
+        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", controller.codePairing().session()->code()))
+                     .status,
+                 200);
     }
 
     // Each client waits for its own wrong attempts, on the controller's clock: three are answered at
@@ -240,7 +249,8 @@ private Q_SLOTS:
         PairingController &controller = start();
         const QHostAddress guesser(u"127.0.0.2"_s);
         const QHostAddress phone(u"127.0.0.3"_s);
-        const QString wrong = controller.session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
+        const QString wrong =
+            controller.codePairing().session()->code() == u"000000"_s ? u"000001"_s : u"000000"_s;
         QCOMPARE(postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", wrong)).status, 401);
         QCOMPARE(postFrom(guesser, "/api/v1/pair", pairBody("g1", "token", u"not-the-token"_s)).status, 401);
         QCOMPARE(postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", wrong)).status, 401);
@@ -249,16 +259,16 @@ private Q_SLOTS:
         QVERIFY(await(waiting.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
         waiting.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
         // Admitted, to be checked after its delay.
-        QTRY_COMPARE_WITH_TIMEOUT(controller.pairingAttempts().checkedAttempts(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.codePairing().attempts().checkedAttempts(), 4, 10000);
         // Meanwhile: the same client's right code is answered at once as wrong, unchecked...
-        const RawResponse unchecked =
-            postFrom(guesser, "/api/v1/pair/code", pairBody("g1", "code", controller.session()->code()));
+        const RawResponse unchecked = postFrom(
+            guesser, "/api/v1/pair/code", pairBody("g1", "code", controller.codePairing().session()->code()));
         QCOMPARE(unchecked.status, 401);
         QCOMPARE(errorOf(unchecked), u"invalid_or_expired_code"_s);
         QCOMPARE(errorOf(postFrom(guesser, "/api/v1/pair",
-                                  pairBody("g1", "token", controller.session()->token()))),
+                                  pairBody("g1", "token", controller.codePairing().session()->token()))),
                  u"invalid_or_expired_token"_s);
-        QVERIFY(!controller.connectedDevice());
+        QVERIFY(!controller.phone().device());
         // ...and the waiting attempt is checked a second later.
         advance(900ms);
         QVERIFY(!await(waiting.read(200ms)));
@@ -271,11 +281,12 @@ private Q_SLOTS:
         RawHttpClient next;
         QVERIFY(await(next.connect(static_cast<quint16>(controller.advertisedPort()), guesser)));
         next.send(request("POST", "/api/v1/pair/code", pairBody("g1", "code", wrong)));
-        QTRY_COMPARE_WITH_TIMEOUT(controller.pairingAttempts().checkedAttempts(), 5, 10000);
-        QCOMPARE(
-            postFrom(phone, "/api/v1/pair/code", pairBody("p1", "code", controller.session()->code())).status,
-            200);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.codePairing().attempts().checkedAttempts(), 5, 10000);
+        QCOMPARE(postFrom(phone, "/api/v1/pair/code",
+                          pairBody("p1", "code", controller.codePairing().session()->code()))
+                     .status,
+                 200);
+        QCOMPARE(controller.phone().device()->ipAddress(), u"127.0.0.3"_s);
         advance(2s);
         const auto afterPairing = await(next.read());
         QVERIFY(afterPairing);
@@ -283,33 +294,36 @@ private Q_SLOTS:
 
         // Unpaired again, the right token from the phone pairs at once too.
         QCOMPARE(postFrom(phone, "/api/v1/unpair", R"({"deviceId":"p1"})").status, 200);
-        QCOMPARE(
-            postFrom(phone, "/api/v1/pair", pairBody("p1", "token", controller.session()->token())).status,
-            200);
-        QCOMPARE(controller.pairingAttempts().refusedAttempts(), 2);
+        QCOMPARE(postFrom(phone, "/api/v1/pair",
+                          pairBody("p1", "token", controller.codePairing().session()->token()))
+                     .status,
+                 200);
+        QCOMPARE(controller.codePairing().attempts().refusedAttempts(), 2);
     }
 
     void unpairFromThePhone()
     {
         PairingController &controller = start();
         QCOMPARE(jtext(post("/api/v1/unpair", "{}").json()["status"]), u"already_disconnected"_s);
-        QCOMPARE(post("/api/v1/pair", pairBody("p1", "token", controller.session()->token())).status, 200);
+        QCOMPARE(
+            post("/api/v1/pair", pairBody("p1", "token", controller.codePairing().session()->token())).status,
+            200);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(u"connected_phone.json"_s)), 5000);
 
         const RawResponse wrong = post("/api/v1/unpair", "{}");
         QCOMPARE(wrong.status, 403);
         QCOMPARE(errorOf(wrong), u"wrong_device"_s);
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
 
-        const QString endedToken = controller.session()->token();
+        const QString endedToken = controller.codePairing().session()->token();
         const RawResponse right = post("/api/v1/unpair", R"({"deviceId":" p1 "})");
         QCOMPARE(right.status, 200);
         QCOMPARE(jtext(right.json()["status"]), u"disconnected"_s);
-        QCOMPARE(controller.status(), ConnectionStatus::waiting);
-        QVERIFY(!controller.connectedDevice());
+        QCOMPARE(controller.phone().status(), ConnectionStatus::waiting);
+        QVERIFY(!controller.phone().device());
         QVERIFY(!QFile::exists(file(u"connected_phone.json"_s)));
-        QVERIFY(controller.session()->token() != endedToken);
-        QVERIFY(!controller.session()->isExpired(_now));
+        QVERIFY(controller.codePairing().session()->token() != endedToken);
+        QVERIFY(!controller.codePairing().session()->isExpired(_now));
     }
 
     void disconnectTellsThePhone()
@@ -326,12 +340,12 @@ private Q_SLOTS:
         }
         writePairedPhone("p1", "127.0.0.1");
         PairingController &controller = start();
-        QCOMPARE(controller.status(), ConnectionStatus::connected);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
         await(controller.disconnect());
         QCOMPARE(received.size(), 1);
-        QCOMPARE(received.first(),
-                 u"POST /api/v1/unpair {\"deviceId\":\"%1\"}"_s.arg(controller.identity()->deviceId()));
-        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QCOMPARE(received.first(), u"POST /api/v1/unpair {\"deviceId\":\"%1\"}"_s.arg(
+                                       controller.phone().identity()->deviceId()));
+        QCOMPARE(controller.phone().status(), ConnectionStatus::waiting);
         QVERIFY(!QFile::exists(file(u"connected_phone.json"_s)));
     }
 
@@ -347,23 +361,25 @@ private Q_SLOTS:
         timer.start();
         await(controller.disconnect());
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(controller.status(), ConnectionStatus::waiting);
+        QCOMPARE(controller.phone().status(), ConnectionStatus::waiting);
     }
 
     void pairingIsRestoredAfterRestart()
     {
         start();
-        QCOMPARE(post("/api/v1/pair/code", pairBody("p1", "code", _controller->session()->code())).status,
-                 200);
+        QCOMPARE(
+            post("/api/v1/pair/code", pairBody("p1", "code", _controller->codePairing().session()->code()))
+                .status,
+            200);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file(u"connected_phone.json"_s)), 5000);
-        const ConnectedDevice paired = *_controller->connectedDevice();
+        const ConnectedDevice paired = *_controller->phone().device();
         _controller->dispose();
         _controller.reset();
 
         PairingController &again = start();
-        QCOMPARE(again.status(), ConnectionStatus::connected);
-        QCOMPARE(again.connectedDevice()->deviceId(), paired.deviceId());
-        QCOMPARE(again.connectedDevice()->connectedAt(), paired.connectedAt());
+        QCOMPARE(again.phone().status(), ConnectionStatus::connected);
+        QCOMPARE(again.phone().device()->deviceId(), paired.deviceId());
+        QCOMPARE(again.phone().device()->connectedAt(), paired.connectedAt());
     }
 
     void tickerRenewsOnlyWhileUnpaired_data()
@@ -379,27 +395,52 @@ private Q_SLOTS:
             writePairedPhone("p1");
         }
         PairingController &controller = start();
-        const QString token = controller.session()->token();
-        QSignalSpy changed(&controller, &PairingController::changed);
+        const QString token = controller.codePairing().session()->token();
+        QSignalSpy changed(&controller.codePairing(), &CodePairing::sessionChanged);
         advance(181s);
-        QCOMPARE(controller.session()->token() != token, !paired);
+        QCOMPARE(controller.codePairing().session()->token() != token, !paired);
         QCOMPARE(changed.isEmpty(), paired);
     }
 
-    // An idle second moves the countdown and nothing else: what hangs off `changed` (every screen
-    // model) has nothing to do, and only the countdown's text is read again.
+    // An idle second moves the countdown and nothing else: no other signal of the controller or of
+    // its parts fires (so no screen has anything to work out again), and only the countdown's text
+    // is read again.
     void anIdleSecondTellsOnlyTheCountdown()
     {
         PairingController &controller = start();
-        QSignalSpy changed(&controller, &PairingController::changed);
-        QSignalSpy countdown(&controller, &PairingController::countdownChanged);
-        const QString shown = controller.property("countdownText").toString();
+        CodePairing &code = controller.codePairing();
+        const QMetaMethod countdownSignal = QMetaMethod::fromSignal(&CodePairing::countdownChanged);
+        const QMetaMethod tickSignal = QMetaMethod::fromSignal(&CodePairing::ticked);
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> others;
+        for (const QObject *object : std::initializer_list<const QObject *>{
+                 &controller, &controller.phone(), &code, &controller.nearby(), &controller.transfers(),
+                 &controller.sending(), &controller.activity()}) {
+            const QMetaObject *meta = object->metaObject();
+            for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount(); ++index) {
+                const QMetaMethod method = meta->method(index);
+                if (method.methodType() == QMetaMethod::Signal && method != countdownSignal &&
+                    method != tickSignal) {
+                    others.emplace_back(QString::fromLatin1(meta->className()) + u"::"_s +
+                                            QString::fromLatin1(method.name()),
+                                        std::make_unique<QSignalSpy>(object, method));
+                }
+            }
+        }
+        QVERIFY(others.size() >= 10);
+        QSignalSpy countdown(&code, &CodePairing::countdownChanged);
+        const QString shown = code.property("countdownText").toString();
         for (int second = 0; second < 5; ++second) {
             advance(1s);
         }
-        QCOMPARE(changed.size(), 0);
+        QStringList fired;
+        for (const auto &[name, spy] : others) {
+            if (!spy->isEmpty()) {
+                fired << name;
+            }
+        }
+        QCOMPARE(fired, QStringList());
         QCOMPARE(countdown.size(), 5);
-        QVERIFY(controller.property("countdownText").toString() != shown);
+        QVERIFY(code.property("countdownText").toString() != shown);
     }
 
     void preferredPortIsBounded_data()
@@ -439,16 +480,16 @@ private Q_SLOTS:
         }
         PairingController &controller = start();
         QVERIFY(!controller.isServerListening());
-        QVERIFY(controller.isTicking());
-        QVERIFY(controller.session());
+        QVERIFY(controller.codePairing().isTicking());
+        QVERIFY(controller.codePairing().session());
         if (paired) {
-            QCOMPARE(controller.status(), ConnectionStatus::connected);
+            QCOMPARE(controller.phone().status(), ConnectionStatus::connected);
             QCOMPARE(
                 *controller.errorMessage(),
                 u"Port %1 is already in use (another Kestrelink window). Close the extra window if you need "
                 u"QR / new pairing. This phone stays connected."_s.arg(port));
         } else {
-            QCOMPARE(controller.status(), ConnectionStatus::error);
+            QCOMPARE(controller.phone().status(), ConnectionStatus::error);
             QVERIFY(controller.errorMessage()->startsWith(
                 u"Could not listen on port %1. Close the other app using it, or allow Kestrelink through the "
                 u"firewall. ("_s.arg(port)));
@@ -500,25 +541,25 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::AnyIPv4, 0));
         const int newPort = probe.serverPort();
         probe.close();
-        const QString oldToken = controller.session()->token();
+        const QString oldToken = controller.codePairing().session()->token();
         // FTP off: an empty password and a port equal to the preferred one are fine.
         QCOMPARE(await(controller.applyConnectionSettings(u" Office "_s, false, false, QString(), newPort,
                                                           u""_s, newPort, false)),
                  std::nullopt);
         QCOMPARE(controller.advertisedPort(), newPort);
-        QVERIFY(controller.session()->token() != oldToken);
-        QCOMPARE(controller.identity()->deviceName(), u"Office"_s);
+        QVERIFY(controller.codePairing().session()->token() != oldToken);
+        QCOMPARE(controller.phone().identity()->deviceName(), u"Office"_s);
         const auto stored = jsonfile::readObject(file(u"connection_settings.json"_s));
         QVERIFY(stored);
         QCOMPARE((*stored)["preferredPort"].get<int>(), newPort);
         QCOMPARE((*stored)["requireConfirmation"].get<bool>(), false);
         QCOMPARE((*stored)["discoveryVisible"].get<bool>(), false);
         // The same port again keeps the session.
-        const QString token = controller.session()->token();
+        const QString token = controller.codePairing().session()->token();
         QCOMPARE(await(controller.applyConnectionSettings(u"Office"_s, true, false, QString(), 2121, u"k"_s,
                                                           newPort, true)),
                  std::nullopt);
-        QCOMPARE(controller.session()->token(), token);
+        QCOMPARE(controller.codePairing().session()->token(), token);
     }
 
     void applyToBusyPortPutsSettingsBack()
@@ -605,7 +646,7 @@ private Q_SLOTS:
                 R"("port":)" + QByteArray::number(phone->port()) +
                 R"(,"connectedAt":"2024-01-02T03:04:05.000Z"})");
         PairingController &controller = start();
-        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
+        QCOMPARE(controller.phone().device()->ipAddress(), u"127.0.0.1"_s);
         const auto from = [this](const QByteArray &path, const QByteArray &body) {
             RawHttpClient client;
             if (!await(client.connect(static_cast<quint16>(_controller->advertisedPort()),
@@ -632,9 +673,9 @@ private Q_SLOTS:
         answer = from("/api/v1/unpair", R"({"deviceId":"p1"})");
         QCOMPARE(answer.status, 403);
         QCOMPARE(errorOf(answer), u"wrong_device"_s);
-        QCOMPARE(controller.connectedDevice()->ipAddress(), u"127.0.0.1"_s);
-        QCOMPARE(controller.connectedDevice()->name(), u"Pixel"_s);
-        QVERIFY(!controller.incomingFile());
+        QCOMPARE(controller.phone().device()->ipAddress(), u"127.0.0.1"_s);
+        QCOMPARE(controller.phone().device()->name(), u"Pixel"_s);
+        QVERIFY(!controller.transfers().current());
 
         // While the phone uploads, a data request for the same transfer from elsewhere does not take
         // over from it.
@@ -652,8 +693,9 @@ private Q_SLOTS:
         QVERIFY(await(uploading.connect(static_cast<quint16>(controller.advertisedPort()))));
         uploading.send(dataHead + QByteArray(10, 'a'));
         // Running: it has opened the file it writes.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            controller.incomingFile() && !controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.transfers().current() &&
+                                     !controller.transfers().current()->partialPath().isEmpty(),
+                                 5000);
         answer = from(data, QByteArray(1000, 'b'));
         QCOMPARE(answer.status, 409);
         QCOMPARE(errorOf(answer), u"upload_in_progress"_s);
@@ -669,7 +711,7 @@ private Q_SLOTS:
         phone.reset();
         answer = from("/api/v1/transfer/offer", offer);
         QCOMPARE(answer.status, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(controller.connectedDevice()->ipAddress(), u"127.0.0.5"_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phone().device()->ipAddress(), u"127.0.0.5"_s, 3000);
     }
 
     // Files dropped on the window join the queue for the phone; other URLs are left out.
@@ -678,9 +720,9 @@ private Q_SLOTS:
         PairingController &controller = start();
         const QString a = file(u"a.pdf"_s);
         writeAll(a, "aaa");
-        controller.addDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x"_s)});
-        QCOMPARE(controller.phoneSendFiles().size(), 1);
-        QCOMPARE(controller.phoneSendFiles().first().path(), a);
+        controller.sending().addDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x"_s)});
+        QCOMPARE(controller.sending().files().size(), 1);
+        QCOMPARE(controller.sending().files().first().path(), a);
     }
 };
 

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(_controller->isServerListening());
         QVERIFY(!_controller->ftpServer().isRunning());
         QCOMPARE(_controller->errorMessage(), std::nullopt);
-        QVERIFY(_controller->status() != ConnectionStatus::error);
+        QVERIFY(_controller->phone().status() != ConnectionStatus::error);
     }
 };
 

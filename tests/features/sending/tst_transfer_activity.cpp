@@ -62,8 +62,8 @@ class TestTransferActivity : public ControllerFixture {
                          {"port", _phone->fake.port()}, {"connectedAt", "2024-01-02T03:04:05.000Z"}};
         writeAll(file(u"connected_phone.json"_s), QByteArray::fromStdString(phone.dump()));
         PairingController &controller = start();
-        connect(&controller, &PairingController::transferActivityChanged, this,
-                [this, &controller] { _announced.append(controller.transferActivity()); });
+        connect(&controller.activity(), &TransferActivityTracker::changed, this,
+                [this, &controller] { _announced.append(controller.activity().activity()); });
         return controller;
     }
 
@@ -194,19 +194,21 @@ private Q_SLOTS:
     void followsAnUploadFromThePhone()
     {
         PairingController &controller = startPaired();
-        QSignalSpy announced(&controller, &PairingController::transferActivityChanged);
+        QSignalSpy announced(&controller.activity(), &TransferActivityTracker::changed);
         const qint64 size = 256 * 1024;
         const QString id = offer(size);
         QVERIFY(!id.isEmpty());
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QCOMPARE(controller.activity().activity(), TransferActivity());
         controller.acceptIncomingFile();
-        QCOMPARE(controller.transferActivity(), TransferActivity(1, 0));
+        QCOMPARE(controller.activity().activity(), TransferActivity(1, 0));
         QCOMPARE(announced.size(), 1);
 
-        QSignalSpy changed(&controller, &PairingController::changed);
+        QSignalSpy sessionChanged(&controller.codePairing(), &CodePairing::sessionChanged);
+        QSignalSpy transferChanged(&controller.transfers(), &IncomingTransfers::changed);
         controller.refreshSession();
         controller.minimizeIncomingFile();
-        QVERIFY(changed.size() >= 2);
+        QVERIFY(!sessionChanged.isEmpty());
+        QVERIFY(!transferChanged.isEmpty());
         QCOMPARE(announced.size(), 1);
 
         // The upload in three pieces, a second apart on the controller's clock.
@@ -214,20 +216,20 @@ private Q_SLOTS:
         QVERIFY(await(client.connect(static_cast<quint16>(controller.advertisedPort()))));
         client.send("POST /api/v1/transfer/" + id.toUtf8() + "/data HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                     QByteArray::number(size) + "\r\n\r\n" + QByteArray(64 * 1024, 'a'));
-        QTRY_VERIFY_WITH_TIMEOUT(controller.incomingFile()->partialPath().size() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller.transfers().current()->partialPath().size() > 0, 5000);
         advance(1s);
         client.send(QByteArray(64 * 1024, 'b'));
-        QTRY_VERIFY_WITH_TIMEOUT(controller.transferActivity().bytesPerSecond() > 0, 5000);
-        QCOMPARE(controller.transferActivity(),
-                 TransferActivity(1, controller.incomingFile()->bytesPerSecond()));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.activity().activity().bytesPerSecond() > 0, 5000);
+        QCOMPARE(controller.activity().activity(),
+                 TransferActivity(1, controller.transfers().current()->bytesPerSecond()));
         client.send(QByteArray(size - 128 * 1024, 'c'));
         const std::optional<RawResponse> answer = await(client.read());
         QVERIFY(answer.has_value());
         QCOMPARE(answer->status, 200);
 
-        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::complete);
-        QVERIFY(controller.incomingFile()->bytesPerSecond() > 0);
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QCOMPARE(controller.transfers().current()->phase(), IncomingTransferPhase::complete);
+        QVERIFY(controller.transfers().current()->bytesPerSecond() > 0);
+        QCOMPARE(controller.activity().activity(), TransferActivity());
         QCOMPARE(_announced.last(), TransferActivity());
         for (qsizetype i = 1; i < _announced.size(); ++i) {
             QVERIFY2(!(_announced[i] == _announced[i - 1]), "an activity announced twice");
@@ -247,14 +249,14 @@ private Q_SLOTS:
         writeAll(a, QByteArray(1000, 'a'));
         writeAll(b, QByteArray(3000, 'b'));
         controller.addPhoneSendFiles({a, b});
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QCOMPARE(controller.activity().activity(), TransferActivity());
         QVERIFY(_announced.isEmpty());
 
         await(controller.sendQueuedFilesToPhone());
-        QCOMPARE(controller.phoneSendFiles()[1].phase(), PhoneOutgoingPhase::complete);
+        QCOMPARE(controller.sending().files()[1].phase(), PhoneOutgoingPhase::complete);
         QCOMPARE(_announced,
                  (QList<TransferActivity>{{2, 0}, {2, 1000 * 1000}, {1, 0}, {1, 3000 * 1000}, {0, 0}}));
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QCOMPARE(controller.activity().activity(), TransferActivity());
     }
 
     // A batch that lost the phone stays in progress while it waits, at no speed.
@@ -266,10 +268,10 @@ private Q_SLOTS:
         controller.addPhoneSendFiles({a});
         _phone->away = true;
         await(controller.sendQueuedFilesToPhone());
-        QVERIFY(controller.isWaitingForPhone());
-        QCOMPARE(controller.transferActivity(), TransferActivity(1, 0));
-        controller.stopWaitingForPhone();
-        QCOMPARE(controller.transferActivity(), TransferActivity());
+        QVERIFY(controller.sending().isWaitingForPhone());
+        QCOMPARE(controller.activity().activity(), TransferActivity(1, 0));
+        controller.sending().stopWaiting();
+        QCOMPARE(controller.activity().activity(), TransferActivity());
     }
 };
 

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(messages.at(0).at(0).toString(), u"Settings saved"_s);
         QCOMPARE(_settings->customSaveFolder(), std::optional(defaultFolder));
         QVERIFY(!_settings->notifyAfterReceive());
-        QVERIFY(pairing.autoAcceptTransfers());
+        QVERIFY(pairing.transfers().autoAccept());
         const QByteArray stored = readAll(file(u"app_settings.json"_s));
         QVERIFY2(stored.contains("\"customSaveFolder\""), stored.constData());
     }
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(_settings->mode(), ThemeMode::system);
         QVERIFY(_settings->desktopNotifications());
         QVERIFY(!_settings->customSaveFolder());
-        QVERIFY(!pairing.autoAcceptTransfers());
+        QVERIFY(!pairing.transfers().autoAccept());
         QCOMPARE(model->themeMode(), u"system"_s);
         QVERIFY(model->desktopNotifications());
         QCOMPARE(model->saveFolder(), SaveFolderService::defaultDocumentsSaveFolderPath());

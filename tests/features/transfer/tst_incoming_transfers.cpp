@@ -85,7 +85,9 @@ class TestIncomingTransfers : public QObject {
         };
         environment.receivedFileFlush = _flush;
         _controller = std::make_unique<PairingController>(*_store, *_saveFolder, environment);
-        _controller->setOnFileReceived([this](const QString &name) { _received.append(name); });
+        _controller->transfers().onFileReceived = [this](const QString &name) {
+            _received.append(name);
+        };
         await(_controller->start());
         return *_controller;
     }
@@ -176,13 +178,13 @@ private Q_SLOTS:
         QCOMPARE(response.status, status);
         if (status != 200) {
             QCOMPARE(error(response), answer);
-            QVERIFY(!controller.incomingFile());
+            QVERIFY(!controller.transfers().current());
             return;
         }
-        QCOMPARE(controller.incomingFile()->fileName(), answer);
-        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::awaitingAccept);
+        QCOMPARE(controller.transfers().current()->fileName(), answer);
+        QCOMPARE(controller.transfers().current()->phase(), IncomingTransferPhase::awaitingAccept);
         QCOMPARE(response.json()["accepted"].get<bool>(), false);
-        QCOMPARE(jtext(response.json()["transferId"]), controller.incomingFile()->transferId());
+        QCOMPARE(jtext(response.json()["transferId"]), controller.transfers().current()->transferId());
     }
 
     void repeatedAndCompetingOffers()
@@ -218,8 +220,8 @@ private Q_SLOTS:
         QCOMPARE(saved, QDir(inbox()).filePath(u"photo.jpg"_s));
         QCOMPARE(readAll(saved), data);
         QCOMPARE(status(id), u"complete"_s);
-        QCOMPARE(controller.incomingFile()->savedPath(), saved);
-        QCOMPARE(controller.incomingFile()->progress(), 1.0);
+        QCOMPARE(controller.transfers().current()->savedPath(), saved);
+        QCOMPARE(controller.transfers().current()->progress(), 1.0);
         QCOMPARE(_received, QStringList{u"photo.jpg"_s});
         QTRY_COMPARE_WITH_TIMEOUT(_store->files().size(), 1, 5000);
         QCOMPARE(_store->files().first().savedPath(), saved);
@@ -299,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(status(id), u"cancelled"_s);
         QVERIFY(QDir(inbox()).isEmpty());
         QVERIFY(_received.isEmpty());
-        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::cancelled);
+        QCOMPARE(controller.transfers().current()->phase(), IncomingTransferPhase::cancelled);
     }
 
     void pauseThenResumeFromWhatTheDesktopHolds()
@@ -313,7 +315,7 @@ private Q_SLOTS:
                     "/data HTTP/1.1\r\nHost: x\r\nX-Kestrelink-Offset: 0\r\n"
                     "Content-Length: " +
                     QByteArray::number(data.size()) + "\r\n\r\n" + data.left(700000));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.transfers().current()->partialPath().isEmpty(), 5000);
         QTest::qWait(200);
         QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/pause", {}).status, 200);
         client.send(data.mid(700000, 100000)); // sent after the pause: not written
@@ -324,7 +326,7 @@ private Q_SLOTS:
         const qint64 held = paused->json()["receivedBytes"].get<qint64>();
         QVERIFY(held > 0 && held <= 800000);
         QCOMPARE(status(id), u"paused"_s);
-        const QString partial = controller.incomingFile()->partialPath();
+        const QString partial = controller.transfers().current()->partialPath();
         QCOMPARE(QFileInfo(partial).size(), held);
 
         QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/resume", {}).status, 200);
@@ -354,11 +356,11 @@ private Q_SLOTS:
         QVERIFY(await(client.connect(port())));
         client.send("POST /api/v1/transfer/" + id.toUtf8() +
                     "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + data.left(60));
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), qint64(60),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.transfers().current()->partialPath()).size(),
+                                  qint64(60), 5000);
         QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/pause", {}).status, 200);
         client.socket().abort();
-        QTRY_COMPARE_WITH_TIMEOUT(controller.incomingFile()->receivedBytes(), qint64(60), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.transfers().current()->receivedBytes(), qint64(60), 5000);
 
         const RawResponse response = upload(id, data.mid(offset), offset);
         QCOMPARE(response.status, status);
@@ -377,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(await(client.connect(port())));
         client.send("POST /api/v1/transfer/" + id.toUtf8() +
                     "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(300000, 'a'));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.transfers().current()->partialPath().isEmpty(), 5000);
         controller.declineIncomingFile();
         client.send(QByteArray(300000, 'b'));
         const auto response = await(client.read());
@@ -396,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(await(client.connect(port())));
         client.send("POST /api/v1/transfer/" + id.toUtf8() +
                     "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(300000, 'a'));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.transfers().current()->partialPath().isEmpty(), 5000);
         QCOMPARE(post("/api/v1/transfer/" + id.toUtf8() + "/cancel", {}).status, 200);
         QCOMPARE(status(id), u"cancelled"_s);
         client.send(QByteArray(300000, 'b'));
@@ -421,7 +423,7 @@ private Q_SLOTS:
         controller.setHideCompleteUnder5Mb(true);
         const QString id = offer(u"s.pdf"_s, size);
         QCOMPARE(upload(id, QByteArray(size, 's')).status, 200);
-        QCOMPARE(controller.incomingFile().has_value(), shown);
+        QCOMPARE(controller.transfers().current().has_value(), shown);
         QCOMPARE(status(id), shown ? u"complete"_s : u"unknown"_s);
         QCOMPARE(_received, QStringList{u"s.pdf"_s});
         QTRY_COMPARE_WITH_TIMEOUT(_store->files().size(), 1, 5000);
@@ -503,7 +505,7 @@ private Q_SLOTS:
         QFETCH(QString, kept);
         PairingController &controller = start(true);
         const QString id = offer(offered, 3);
-        QCOMPARE(controller.incomingFile()->fileName(), kept);
+        QCOMPARE(controller.transfers().current()->fileName(), kept);
         const RawResponse response = upload(id, "abc");
         QCOMPARE(response.status, 200);
         QCOMPARE(QFileInfo(jtext(response.json()["savedPath"])).fileName(), kept);
@@ -530,8 +532,8 @@ private Q_SLOTS:
         QVERIFY(await(first.connect(port())));
         first.send("POST /api/v1/transfer/" + id.toUtf8() +
                    "/data HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + QByteArray(10, 'a'));
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), qint64(10),
-                                  5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.transfers().current()->partialPath()).size(),
+                                  qint64(10), 5000);
         const RawResponse second = upload(id, QByteArray(90, 'b'), 10);
         QCOMPARE(second.status, 200);
         const auto ended = await(first.read());
@@ -568,8 +570,9 @@ private Q_SLOTS:
                     "/data HTTP/1.1\r\nHost: x\r\nX-Kestrelink-Offset: 0\r\nContent-Length: " +
                     QByteArray::number(data.size()) + "\r\n\r\n" + data.left(held));
         // All that was sent is in the file; then nothing more comes, and the connection stays open.
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.incomingFile()->partialPath()).size(), held, 5000);
-        const QString partial = controller.incomingFile()->partialPath();
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(controller.transfers().current()->partialPath()).size(), held,
+                                  5000);
+        const QString partial = controller.transfers().current()->partialPath();
 
         const qint64 offset = held + shift;
         QElapsedTimer timer;
@@ -648,7 +651,7 @@ private Q_SLOTS:
         // While the data is flushed: no answer yet, nothing recorded, and other requests are served.
         QCOMPARE(this->status(id), u"accepted"_s);
         QVERIFY(!await(client.read(300ms)));
-        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::receiving);
+        QCOMPARE(controller.transfers().current()->phase(), IncomingTransferPhase::receiving);
         QVERIFY(_received.isEmpty());
         QVERIFY(_store->files().isEmpty());
         seen->release.release();
@@ -673,7 +676,7 @@ private Q_SLOTS:
         QCOMPARE(error(*response), u"upload_failed"_s);
         QVERIFY(QDir(inbox()).entryList(QDir::Files).isEmpty());
         QVERIFY(_received.isEmpty());
-        QCOMPARE(int(controller.incomingFile()->failure()), failure);
+        QCOMPARE(int(controller.transfers().current()->failure()), failure);
         QCOMPARE(this->status(id), u"cancelled"_s); // what the phone hears, as before
         QTest::qWait(100);
         QVERIFY(_store->files().isEmpty());
@@ -699,7 +702,7 @@ private Q_SLOTS:
         client.send("POST /api/v1/transfer/" + id.toUtf8() + "/data HTTP/1.1\r\nHost: x\r\n" + framing +
                     "\r\n" + firstPart);
         QVERIFY(client.socket().waitForBytesWritten(1000));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.incomingFile()->partialPath().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.transfers().current()->partialPath().isEmpty(), 5000);
         QCOMPARE(::shutdown(static_cast<int>(client.socket().socketDescriptor()), SHUT_WR), 0);
         const auto response = await(client.read(5000ms));
         QVERIFY(response);
@@ -728,16 +731,16 @@ private Q_SLOTS:
         QVERIFY(_received.isEmpty());
         // The phone hears what it did before; the window says that it failed, and why.
         QCOMPARE(status(id), u"cancelled"_s);
-        QCOMPARE(_controller->incomingFile()->phase(), IncomingTransferPhase::cancelled);
-        QCOMPARE(_controller->incomingFile()->failure(), IncomingTransferFailure::diskFull);
-        const IncomingTransferTexts texts(*_controller->incomingFile());
+        QCOMPARE(_controller->transfers().current()->phase(), IncomingTransferPhase::cancelled);
+        QCOMPARE(_controller->transfers().current()->failure(), IncomingTransferFailure::diskFull);
+        const IncomingTransferTexts texts(*_controller->transfers().current());
         QCOMPARE(texts.title, u"Transfer failed"_s);
         QCOMPARE(texts.problem, u"The disk is full. Free some space, then send the file again."_s);
 
         // And an offer larger than the free space is flagged before the user accepts.
         offer(u"huge.bin"_s, 10LL * 1024 * 1024 * 1024);
-        QVERIFY(_controller->incomingFile()->problem().startsWith(u"Not enough space: needs 10"_s));
-        QVERIFY(_controller->incomingFile()->problem().endsWith(u" free"_s));
+        QVERIFY(_controller->transfers().current()->problem().startsWith(u"Not enough space: needs 10"_s));
+        QVERIFY(_controller->transfers().current()->problem().endsWith(u" free"_s));
     }
 
     void userOperations()
@@ -745,13 +748,13 @@ private Q_SLOTS:
         PairingController &controller = start();
         const QString id = offer(u"u.pdf"_s, 10);
         controller.minimizeIncomingFile();
-        QVERIFY(controller.incomingFile()->minimized());
+        QVERIFY(controller.transfers().current()->minimized());
         controller.expandIncomingFile();
-        QVERIFY(!controller.incomingFile()->minimized());
+        QVERIFY(!controller.transfers().current()->minimized());
         controller.setAutoAcceptTransfers(true); // later offers only
-        QCOMPARE(controller.incomingFile()->phase(), IncomingTransferPhase::awaitingAccept);
+        QCOMPARE(controller.transfers().current()->phase(), IncomingTransferPhase::awaitingAccept);
         controller.declineIncomingFile();
-        QVERIFY(!controller.incomingFile());
+        QVERIFY(!controller.transfers().current());
         QCOMPARE(status(id), u"declined"_s);
         QTRY_VERIFY_WITH_TIMEOUT(readAll(QDir(_dir->path()).filePath(u"connection_settings.json"_s))
                                      .contains("\"requireConfirmation\": false"),

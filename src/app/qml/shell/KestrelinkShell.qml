@@ -9,7 +9,7 @@ Item {
     id: shell
     objectName: "shell"
     property string destination: "home"
-    readonly property var incoming: PairingController.incomingFile
+    readonly property var incoming: PairingController.transfers.incomingFile
     readonly property var incomingTexts: ScreenRules.incomingTransfer(incoming)
 
     // Whether the update dialog is showing; the start-up offer opens it only when it is not.
@@ -52,9 +52,9 @@ Item {
         }
         DesktopStatusBar {
             Layout.fillWidth: true
-            filesInProgress: PairingController.transferActivity.filesInProgress
+            filesInProgress: PairingController.activity.activity.filesInProgress
             // Qt 6.4's qmllint knows no 64-bit integer type (qint64, "qlonglong").
-            bytesPerSecond: PairingController.transferActivity.bytesPerSecond // qmllint disable type
+            bytesPerSecond: PairingController.activity.activity.bytesPerSecond // qmllint disable type
             onOpenFolder: statusBarModel.openSaveFolder()
             onSettings: shell.destination = "settings"
         }
@@ -131,7 +131,7 @@ Item {
         anchors.fill: parent
         // Over the page, and below the snack bar.
         z: 1
-        function load() { setSource(file, { transfer: shell.incoming, controller: PairingController }) }
+        function load() { setSource(file, { transfer: shell.incoming, transfers: PairingController.transfers }) }
         onFileChanged: load()
         Component.onCompleted: if (file !== "") load()
     }

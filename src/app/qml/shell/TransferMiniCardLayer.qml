@@ -6,11 +6,11 @@ import Kestrelink.Pairing
 Item {
     id: layer
     property var transfer
-    property PairingController controller
+    property IncomingTransfers transfers
 
     IncomingTransferMiniCard {
         transfer: layer.transfer
-        controller: layer.controller
+        transfers: layer.transfers
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 56

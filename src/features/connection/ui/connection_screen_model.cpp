@@ -24,10 +24,15 @@ void ConnectionScreenModel::setPairing(PairingController *pairing)
     }
     if (_pairing) {
         disconnect(_pairing, nullptr, this, nullptr);
+        disconnect(&_pairing->phone(), nullptr, this, nullptr);
     }
     _pairing = pairing;
     if (_pairing) {
-        connect(_pairing, &PairingController::changed, this, &ConnectionScreenModel::onPairingChanged);
+        connect(&_pairing->phone(), &PairedPhone::identityChanged, this,
+                &ConnectionScreenModel::onIdentityChanged);
+        connect(&_pairing->phone(), &PairedPhone::statusChanged, this, &ConnectionScreenModel::stateChanged);
+        connect(_pairing, &PairingController::errorMessageChanged, this,
+                &ConnectionScreenModel::stateChanged);
     }
     hydrate(true);
     Q_EMIT pairingChanged();
@@ -46,7 +51,7 @@ QString ConnectionScreenModel::passwordToggleTip() const
 
 QString ConnectionScreenModel::controllerError() const
 {
-    if (!_pairing || _pairing->status() != ConnectionStatus::error) {
+    if (!_pairing || _pairing->phone().status() != ConnectionStatus::error) {
         return {};
     }
     return _pairing->errorMessage().value_or(QString());
@@ -58,7 +63,7 @@ void ConnectionScreenModel::hydrate(bool force)
         return;
     }
     const ConnectionSettings settings = _pairing->connectionSettings();
-    const auto &identity = _pairing->identity();
+    const auto &identity = _pairing->phone().identity();
     _deviceName = identity ? identity->deviceName() : QString();
     _preferredPort = QString::number(settings.preferredPort());
     _ftpUsername = settings.ftpUsername();
@@ -71,13 +76,12 @@ void ConnectionScreenModel::hydrate(bool force)
     Q_EMIT draftChanged();
 }
 
-void ConnectionScreenModel::onPairingChanged()
+void ConnectionScreenModel::onIdentityChanged()
 {
     // Until the identity is known the fields follow the controller; after that they are the user's.
     if (!_hydrated) {
         hydrate(true);
     }
-    Q_EMIT stateChanged();
 }
 
 void ConnectionScreenModel::setSaving(bool saving, const QString &error)

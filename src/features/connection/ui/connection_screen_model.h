@@ -100,7 +100,7 @@ private:
             Q_EMIT draftChanged();
         }
     }
-    void onPairingChanged();
+    void onIdentityChanged();
     void setSaving(bool saving, const QString &error);
 
     QPointer<PairingController> _pairing;

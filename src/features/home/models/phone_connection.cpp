@@ -66,12 +66,12 @@ QString PhoneConnection::chipLabel() const
 
 PhoneConnection phoneConnectionFromPairing(const PairingController &controller)
 {
-    if (const auto &phone = controller.connectedDevice()) {
+    if (const auto &phone = controller.phone().device()) {
         return {PhoneConnectionState::connected,
                 phone->name().isEmpty() ? std::nullopt : std::optional(phone->name()),
                 controller.errorMessage()};
     }
-    switch (controller.status()) {
+    switch (controller.phone().status()) {
     case ConnectionStatus::pairing:
         return {PhoneConnectionState::connecting, std::nullopt, std::nullopt};
     case ConnectionStatus::connected:

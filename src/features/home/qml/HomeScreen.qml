@@ -29,8 +29,8 @@ Item {
 
     // The dialog for a phone's nearby request opens once per request, while it still waits.
     function _showIncomingDialog() {
-        if (PairingController.pendingPairRequest)
-            requestDialog.open({ request: PairingController.pendingPairRequest })
+        if (PairingController.nearby.pendingPairRequest)
+            requestDialog.open({ request: PairingController.nearby.pendingPairRequest })
     }
 
     Flickable {

@@ -60,7 +60,7 @@ AppCard {
                 }
                 AppButton {
                     objectName: "disconnectButton"
-                    visible: PairingController.hasConnectedDevice
+                    visible: PairingController.phone.hasConnectedDevice
                     variant: "outlined"
                     tone: "danger"
                     compact: true
@@ -87,14 +87,14 @@ AppCard {
         NearbyDevicesPanel {
             visible: !card.model || card.model.method === "nearby"
             Layout.fillWidth: true
-            devices: PairingController.nearbyDevices
-            scanning: PairingController.scanning
-            message: PairingController.nearbyMessage
-            connecting: PairingController.connectingNearby
-            connectingMessage: PairingController.connectingMessage
-            connectedDeviceId: PairingController.connectedDeviceId
-            onRefresh: PairingController.scanNearby()
-            onConnectTo: (device) => PairingController.connectNearby(device)
+            devices: PairingController.nearby.devices
+            scanning: PairingController.nearby.scanning
+            message: PairingController.nearby.message
+            connecting: PairingController.nearby.connecting
+            connectingMessage: PairingController.nearby.connectingMessage
+            connectedDeviceId: PairingController.phone.connectedDeviceId
+            onRefresh: PairingController.nearby.startScan()
+            onConnectTo: (device) => PairingController.nearby.connectTo(device)
         }
 
         Item {
@@ -109,7 +109,7 @@ AppCard {
                 id: qr
                 visible: codeArea.sideBySide || card.model.method === "qrCode"
                 qrSize: codeArea.qrSize
-                payload: PairingController.qrPayload
+                payload: PairingController.codePairing.qrPayload
                 x: codeArea.sideBySide ? 0 : (codeArea.width - width) / 2
             }
             Rectangle {
@@ -127,9 +127,9 @@ AppCard {
                 width: codeArea.width - x
                 height: implicitHeight
                 y: codeArea.sideBySide ? (codeArea.height - implicitHeight) / 2 : 0
-                code: PairingController.pairingCode
-                countdown: PairingController.countdownText
-                onRefresh: PairingController.refreshSession()
+                code: PairingController.codePairing.pairingCode
+                countdown: PairingController.codePairing.countdownText
+                onRefresh: PairingController.codePairing.refreshSession()
             }
         }
 

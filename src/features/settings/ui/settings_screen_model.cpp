@@ -89,8 +89,8 @@ void SettingsScreenModel::setPairing(PairingController *pairing)
     QObject::disconnect(_pairingConnection);
     _pairing = pairing;
     if (_pairing) {
-        _pairingConnection =
-            connect(_pairing, &PairingController::changed, this, &SettingsScreenModel::pairedDeviceChanged);
+        _pairingConnection = connect(&_pairing->phone(), &PairedPhone::deviceChanged, this,
+                                     &SettingsScreenModel::pairedDeviceChanged);
     }
     Q_EMIT servicesChanged();
     Q_EMIT pairedDeviceChanged();
@@ -158,12 +158,12 @@ QString SettingsScreenModel::checkButtonText() const
 
 bool SettingsScreenModel::hasPairedDevice() const
 {
-    return _pairing && _pairing->connectedDevice().has_value();
+    return _pairing && _pairing->phone().device().has_value();
 }
 
 QString SettingsScreenModel::pairedDeviceName() const
 {
-    return hasPairedDevice() ? _pairing->connectedDevice()->name() : QString();
+    return hasPairedDevice() ? _pairing->phone().device()->name() : QString();
 }
 
 QString SettingsScreenModel::pairedDeviceDetail() const
@@ -171,7 +171,7 @@ QString SettingsScreenModel::pairedDeviceDetail() const
     if (!hasPairedDevice()) {
         return {};
     }
-    const ConnectedDevice &device = *_pairing->connectedDevice();
+    const ConnectedDevice &device = *_pairing->phone().device();
     return u"%1 · %2"_s.arg(device.platform(), device.deviceId());
 }
 
@@ -193,7 +193,7 @@ void SettingsScreenModel::hydrate(bool force)
     _themeMode = _settings->mode();
     _desktopNotifications = _settings->desktopNotifications();
     _notifyAfterReceive = _settings->notifyAfterReceive();
-    _autoAccept = _pairing && _pairing->autoAcceptTransfers();
+    _autoAccept = _pairing && _pairing->transfers().autoAccept();
     _saveFolder = _settings->effectiveSaveFolderPath();
     _folderText = SaveFolderService::toDisplayPath(_saveFolder);
     _hydrated = true;

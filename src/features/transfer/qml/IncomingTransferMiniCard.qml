@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
-import Kestrelink.Pairing
+import Kestrelink.Transfer
 
 // The minimised transfer: a card at the bottom of the window; a tap brings the window back.
 Rectangle {
     id: card
     objectName: "miniCard"
     property var transfer
-    property PairingController controller
+    property IncomingTransfers transfers
     readonly property var t: ScreenRules.incomingTransfer(transfer)
     readonly property bool awaiting: t.phase === "awaitingAccept"
     readonly property bool paused: t.phase === "paused"
@@ -22,7 +22,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (card.controller) card.controller.expandIncomingFile()
+        onClicked: if (card.transfers) card.transfers.expand()
     }
     ColumnLayout {
         id: column
@@ -70,13 +70,13 @@ Rectangle {
                 objectName: "expandButton"
                 iconName: "open_in_full"
                 tip: "Expand"
-                onClicked: if (card.controller) card.controller.expandIncomingFile()
+                onClicked: if (card.transfers) card.transfers.expand()
             }
             AppIconButton {
                 objectName: "miniCloseButton"
                 iconName: "close"
                 tip: card.t.miniCloseTooltip
-                onClicked: if (card.controller) card.controller.declineIncomingFile()
+                onClicked: if (card.transfers) card.transfers.decline()
             }
         }
         AppProgressBar {
@@ -103,7 +103,7 @@ Rectangle {
                 visible: card.awaiting
                 compact: true
                 text: "Accept"
-                onClicked: if (card.controller) card.controller.acceptIncomingFile()
+                onClicked: if (card.transfers) card.transfers.accept()
             }
         }
     }

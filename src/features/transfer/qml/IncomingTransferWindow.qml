@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
-import Kestrelink.Pairing
+import Kestrelink.Transfer
 
 // The incoming transfer over the whole window: a dimmed backdrop and a panel with the sender on the
 // left and the offer, the completion or the cancellation on the right. Like a dialog, it takes the
@@ -12,10 +12,10 @@ FocusScope {
     id: root
     objectName: "transferWindow"
     property var transfer
-    property PairingController controller
+    property IncomingTransfers transfers
     readonly property var t: ScreenRules.incomingTransfer(transfer)
-    readonly property bool autoAccept: controller ? controller.autoAcceptTransfers : false
-    readonly property bool hideSmall: controller ? controller.hideCompleteUnder5Mb : false
+    readonly property bool autoAccept: transfers ? transfers.autoAccept : false
+    readonly property bool hideSmall: transfers ? transfers.hideCompleteUnder5Mb : false
 
 
     FocusTrap { id: trap; scope: root }
@@ -23,12 +23,12 @@ FocusScope {
     // Taken off the window (the transfer ended or was minimised).
     Component.onDestruction: trap.giveBackFocus()
     Keys.onEscapePressed: {
-        if (!controller)
+        if (!transfers)
             return
         if (t.finished)
-            controller.closeIncomingFile()
+            transfers.close()
         else
-            controller.minimizeIncomingFile()
+            transfers.minimize()
     }
 
     Rectangle {
@@ -78,19 +78,19 @@ FocusScope {
                     visible: !root.t.finished
                     iconName: "minimize"
                     tip: "Minimize"
-                    onClicked: if (root.controller) root.controller.minimizeIncomingFile()
+                    onClicked: if (root.transfers) root.transfers.minimize()
                 }
                 AppIconButton {
                     objectName: "closeTransferButton"
                     iconName: "close"
                     tip: "Close"
                     onClicked: {
-                        if (!root.controller)
+                        if (!root.transfers)
                             return
                         if (root.t.finished)
-                            root.controller.closeIncomingFile()
+                            root.transfers.close()
                         else
-                            root.controller.declineIncomingFile()
+                            root.transfers.decline()
                     }
                 }
             }
@@ -271,14 +271,14 @@ FocusScope {
                     variant: "outlined"
                     iconName: "close"
                     text: "Decline"
-                    onClicked: if (root.controller) root.controller.declineIncomingFile()
+                    onClicked: if (root.transfers) root.transfers.decline()
                 }
                 AppButton {
                     objectName: "acceptButton"
                     iconName: "check"
                     text: "Accept"
                     enabled: incoming.awaiting
-                    onClicked: if (root.controller) root.controller.acceptIncomingFile()
+                    onClicked: if (root.transfers) root.transfers.accept()
                 }
             }
         }
@@ -339,7 +339,7 @@ FocusScope {
                         variant: "outlined"
                         compact: true
                         text: "Open folder"
-                        onClicked: if (root.controller) root.controller.openIncomingFolder()
+                        onClicked: if (root.transfers) root.transfers.openFolder()
                     }
                 }
             }
@@ -350,7 +350,7 @@ FocusScope {
                     objectName: "hideSmallCheckBox"
                     text: "Don't show for files under 5 MB"
                     checked: root.hideSmall
-                    onToggled: if (root.controller) root.controller.setHideCompleteUnder5Mb(checked)
+                    onToggled: if (root.transfers) root.transfers.chooseHideCompleteUnder5Mb(checked)
                 }
                 AppIcon {
                     name: "info_outline"
@@ -370,7 +370,7 @@ FocusScope {
                 Layout.bottomMargin: 24
                 variant: "outlined"
                 text: "Close"
-                onClicked: if (root.controller) root.controller.closeIncomingFile()
+                onClicked: if (root.transfers) root.transfers.close()
             }
         }
     }
@@ -440,7 +440,7 @@ FocusScope {
                 Layout.rightMargin: 28
                 Layout.bottomMargin: 24
                 text: "OK"
-                onClicked: if (root.controller) root.controller.closeIncomingFile()
+                onClicked: if (root.transfers) root.transfers.close()
             }
         }
     }
@@ -449,6 +449,6 @@ FocusScope {
     TransferSettingsDialog {
         id: settingsDialog
         objectName: "transferSettingsDialog"
-        controller: root.controller
+        transfers: root.transfers
     }
 }

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
-import Kestrelink.Pairing
+import Kestrelink.Transfer
 
 // The two transfer preferences; each switch takes effect at once.
 AppDialog {
     id: dialog
-    property PairingController controller
+    property IncomingTransfers transfers
     title: "Transfer settings"
     contentItem: ColumnLayout {
         spacing: 14
@@ -20,8 +20,8 @@ AppDialog {
             AppSwitch {
                 objectName: "autoAcceptSwitch"
                 text: "Auto-accept incoming files"
-                checked: dialog.controller ? dialog.controller.autoAcceptTransfers : false
-                onToggled: if (dialog.controller) dialog.controller.setAutoAcceptTransfers(checked)
+                checked: dialog.transfers ? dialog.transfers.autoAccept : false
+                onToggled: if (dialog.transfers) dialog.transfers.chooseAutoAccept(checked)
             }
         }
         RowLayout {
@@ -29,8 +29,8 @@ AppDialog {
             AppSwitch {
                 objectName: "hideSmallSwitch"
                 text: "Don't show for files under 5 MB"
-                checked: dialog.controller ? dialog.controller.hideCompleteUnder5Mb : false
-                onToggled: if (dialog.controller) dialog.controller.setHideCompleteUnder5Mb(checked)
+                checked: dialog.transfers ? dialog.transfers.hideCompleteUnder5Mb : false
+                onToggled: if (dialog.transfers) dialog.transfers.chooseHideCompleteUnder5Mb(checked)
             }
         }
     }

@@ -54,7 +54,7 @@ class TestSendFilesScreenModel : public ControllerFixture {
     QStringList queuedPaths() const
     {
         QStringList paths;
-        for (const PhoneOutgoingFile &file : _controller->phoneSendFiles()) {
+        for (const PhoneOutgoingFile &file : _controller->sending().files()) {
             paths.append(file.path());
         }
         return paths;
@@ -123,7 +123,7 @@ private Q_SLOTS:
         model.reset();
         chooser.answer({makeFile(u"a.bin"_s, 5)});
         await(std::move(choosing));
-        QVERIFY(controller.phoneSendFiles().isEmpty());
+        QVERIFY(controller.sending().files().isEmpty());
     }
 
     // Without a phone nothing is sent; during a run, rows cannot be removed, Pause and Reset list
@@ -142,8 +142,8 @@ private Q_SLOTS:
         controller.addPhoneSendFiles({_files.filePath(u"b.bin"_s)});
 
         // Paired, with a phone whose user has not answered yet.
-        await(controller.pairedPhone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
-                                                        u"Fake"_s, u"android"_s));
+        await(controller.phone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                  u"Fake"_s, u"android"_s));
         _phone->offer = [](const Json &, const QString &id) {
             return offerAnswer(id, false);
         };
@@ -154,13 +154,13 @@ private Q_SLOTS:
         QTRY_VERIFY(model.page().sending);
         QCOMPARE(model.page().primaryLabel(), u"Sending…"_s);
         model.remove(_files.filePath(u"a.bin"_s));
-        QCOMPARE(controller.phoneSendFiles().size(), 2);
+        QCOMPARE(controller.sending().files().size(), 2);
         QCoro::Task<> second = model.activatePrimary();
         QVERIFY(second.isReady());
         QTRY_COMPARE(_phone->offers().size(), 1);
 
         model.resetList();
-        QVERIFY(controller.phoneSendFiles().isEmpty());
+        QVERIFY(controller.sending().files().isEmpty());
         awaitAdvancing(std::move(run), PhoneSendQueue::kAcceptPoll);
         QVERIFY(!model.page().sending);
         QCOMPARE(model.files()->rowCount(), 0);
@@ -171,8 +171,8 @@ private Q_SLOTS:
     void waitingAndStopWaiting()
     {
         PairingController &controller = start();
-        await(controller.pairedPhone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
-                                                        u"Fake"_s, u"android"_s));
+        await(controller.phone().rememberEndpoint(u"127.0.0.1"_s, _phone->fake.port(), u"fake-phone"_s,
+                                                  u"Fake"_s, u"android"_s));
         SendFilesScreenModel model;
         model.setPairing(&controller);
         controller.addPhoneSendFiles({makeFile(u"a.bin"_s, 5)});
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(model.page().waitingText(), u"Waiting for Fake — sending resumes when it is back"_s);
         model.stopWaiting();
         QVERIFY(!model.page().waiting);
-        QVERIFY(!controller.isWaitingForPhone());
+        QVERIFY(!controller.sending().isWaitingForPhone());
         QCOMPARE(queuedPaths(), QStringList{_files.filePath(u"a.bin"_s)});
     }
 
@@ -197,8 +197,8 @@ private Q_SLOTS:
         SendFileListModel &rows = *model.files();
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
-        const PhoneOutgoingFile b = controller.phoneSendFiles()[1];
-        controller.sendQueue()._setPhoneFile(
+        const PhoneOutgoingFile b = controller.sending().files()[1];
+        controller.sending()._setPhoneFile(
             1, b.with({.phase = PhoneOutgoingPhase::sending, .progress = 0.42, .sentBytes = 840}));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0][0].value<QModelIndex>().row(), 1);
@@ -212,16 +212,16 @@ private Q_SLOTS:
 
         // Paused shows the warning bar, and more counted than the size only fills it; a failed file
         // keeps its bar only when bytes were counted.
-        controller.sendQueue()._setPhoneFile(
+        controller.sending()._setPhoneFile(
             1, b.with({.phase = PhoneOutgoingPhase::paused, .progress = 1.0, .sentBytes = 5000}));
         QVERIFY(role(rows, 1, "paused").toBool());
         QCOMPARE(role(rows, 1, "fraction").toDouble(), 1.0);
-        const PhoneOutgoingFile c = controller.phoneSendFiles()[2];
-        controller.sendQueue()._setPhoneFile(
+        const PhoneOutgoingFile c = controller.sending().files()[2];
+        controller.sending()._setPhoneFile(
             2, c.with({.phase = PhoneOutgoingPhase::failed, .progress = 0.0, .sentBytes = 0}));
         QCOMPARE(role(rows, 2, "statusLabel").toString(), u"Failed"_s);
         QVERIFY(!role(rows, 2, "showsProgress").toBool());
-        controller.sendQueue()._setPhoneFile(
+        controller.sending()._setPhoneFile(
             2, c.with({.phase = PhoneOutgoingPhase::failed, .progress = 0.4, .sentBytes = 4}));
         QVERIFY(role(rows, 2, "showsProgress").toBool());
         QCOMPARE(role(rows, 2, "fraction").toDouble(), 0.4);

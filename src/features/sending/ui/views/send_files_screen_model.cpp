@@ -13,10 +13,15 @@ void SendFilesScreenModel::setPairing(PairingController *pairing)
     if (_pairing == pairing) {
         return;
     }
-    disconnect(_changed);
+    if (_pairing) {
+        disconnect(&_pairing->sending(), nullptr, this, nullptr);
+        disconnect(&_pairing->phone(), nullptr, this, nullptr);
+    }
     _pairing = pairing;
     if (_pairing) {
-        _changed = connect(_pairing, &PairingController::changed, this, &SendFilesScreenModel::rebuild);
+        // The page shows the queue and the paired phone's name, and nothing else of the controller.
+        connect(&_pairing->sending(), &PhoneSendQueue::changed, this, &SendFilesScreenModel::rebuild);
+        connect(&_pairing->phone(), &PairedPhone::deviceChanged, this, &SendFilesScreenModel::rebuild);
     }
     Q_EMIT pairingChanged();
     rebuild();
@@ -31,9 +36,10 @@ void SendFilesScreenModel::rebuild()
         present(SendFilesPage({}, {}, false));
         return;
     }
-    const auto &device = _pairing->connectedDevice();
-    present(SendFilesPage(device ? std::optional(device->name()) : std::nullopt, _pairing->phoneSendFiles(),
-                          _pairing->isPhoneSending(), _pairing->isWaitingForPhone()));
+    const auto &device = _pairing->phone().device();
+    const PhoneSendQueue &queue = _pairing->sending();
+    present(SendFilesPage(device ? std::optional(device->name()) : std::nullopt, queue.files(),
+                          queue.isSending(), queue.isWaitingForPhone()));
 }
 
 void SendFilesScreenModel::showPage(std::optional<SendFilesPage> page)
@@ -55,7 +61,7 @@ void SendFilesScreenModel::present(const SendFilesPage &page)
 
 QString SendFilesScreenModel::error() const
 {
-    return _pairing ? _pairing->phoneSendError().value_or(QString()) : QString();
+    return _pairing ? _pairing->sending().errorText() : QString();
 }
 
 QCoro::Task<> SendFilesScreenModel::chooseFiles()
@@ -96,7 +102,7 @@ void SendFilesScreenModel::resetList()
 void SendFilesScreenModel::stopWaiting()
 {
     if (_pairing) {
-        _pairing->stopWaitingForPhone();
+        _pairing->sending().stopWaiting();
     }
 }
 

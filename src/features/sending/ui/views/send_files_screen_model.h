@@ -14,9 +14,9 @@
 namespace kestrelink {
 
 // The Send Files screen over the controller's send queue: what the page shows (rebuilt at every
-// change of the controller), the rows of the file list, and the actions. The queue and the run
-// belong to the controller, so leaving the screen and coming back shows the same queue, and a run
-// goes on meanwhile.
+// change of the queue or of the paired phone), the rows of the file list, and the actions. The queue and the
+// run belong to the controller, so leaving the screen and coming back shows the same queue, and a run goes on
+// meanwhile.
 class SendFilesScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -72,7 +72,6 @@ private:
     SendFilesPage _page;
     bool _fixed = false;
     SendFileListModel _files;
-    QMetaObject::Connection _changed;
 };
 
 } // namespace kestrelink
