@@ -43,7 +43,21 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
         }
     });
     _desktopUpdater = std::make_unique<DesktopUpdater>(std::move(updates.environment));
-    _appTheme = std::make_unique<AppTheme>(*_themeController);
+    // The colours follow the theme of the settings.
+    const auto themePreference = [this] {
+        switch (_themeController->mode()) {
+        case ThemeMode::dark:
+            return AppTheme::Preference::dark;
+        case ThemeMode::light:
+            return AppTheme::Preference::light;
+        case ThemeMode::system:
+            break;
+        }
+        return AppTheme::Preference::system;
+    };
+    _appTheme = std::make_unique<AppTheme>(themePreference());
+    connect(_themeController.get(), &ThemeController::changed, _appTheme.get(),
+            [this, themePreference] { _appTheme->setPreference(themePreference()); });
     _shellRequests = std::make_unique<ShellRequests>(nullptr);
     connect(_shellRequests.get(), &ShellRequests::offerShown, this,
             [] { qCInfo(lcApp) << "update dialog shown after start-up"; });
@@ -64,8 +78,8 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
 
 void KestrelinkApp::registerIconFont()
 {
-    static const bool registered = QFontDatabase::addApplicationFont(
-                                       QStringLiteral(":/Kestrelink/fonts/MaterialIcons-Regular.ttf")) >= 0;
+    static const bool registered = QFontDatabase::addApplicationFont(QStringLiteral(
+                                       ":/Kestrelink/Controls/fonts/MaterialIcons-Regular.ttf")) >= 0;
     if (!registered) {
         qCWarning(lcApp) << "the icon font could not be loaded";
     }
@@ -101,6 +115,8 @@ bool KestrelinkApp::start()
     // A small file: the first frame already shows the user's theme.
     _settingsLoad = _themeController->load();
     _engine = std::make_unique<QQmlApplicationEngine>();
+    // The modules of the features are compiled into the program, their files under qrc:/<module path>.
+    _engine->addImportPath(QStringLiteral("qrc:/"));
     _engine->load(QUrl(kMainQml));
     if (!window()) {
         qCCritical(lcApp) << "the main window could not be loaded";

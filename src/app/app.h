@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/shell_requests.h"
-#include "app/theme/app_theme.h"
+#include "core/controls/app_theme.h"
 #include "core/platform/save_folder_service.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
 #include "features/updates/services/desktop_updater.h"
 

@@ -5,6 +5,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KestrelinkPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrelink_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_TransferPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrelink_PhonePlugin)

@@ -5,7 +5,7 @@
 // the Received Files, Send Files, Connection and Settings screens, and the update dialog against a
 // local HTTPS feed.
 #include "app/app.h"
-#include "app/screen_rules.h"
+#include "core/controls/screen_rules.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/sending/fake_phone.h"
 #include "features/sending/ui/views/send_files_screen_model.h"

@@ -5,7 +5,7 @@
 // Press and Toggle act exactly as clicks do, and a disabled control says so.
 #include "app/app.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
 #include "support/qml_support.h"
 #include "support/test_support.h"
@@ -499,10 +499,10 @@ private Q_SLOTS:
 
         QQuickItem *before = _window->activeFocusItem();
         await(controller().routes().transferOffer(Json{{"fileName", "Quarterly report.pdf"},
-                                                     {"sizeBytes", 3'000'000},
-                                                     {"fromName", "Pixel 8"},
-                                                     {"fromDeviceId", "phone-1"}},
-                                                u"192.168.1.30"_s));
+                                                       {"sizeBytes", 3'000'000},
+                                                       {"fromName", "Pixel 8"},
+                                                       {"fromDeviceId", "phone-1"}},
+                                                  u"192.168.1.30"_s));
         QQuickItem *window = nullptr;
         QTRY_VERIFY((window = item("transferWindow")) && shown(window));
         QTRY_VERIFY(inside(window, _window->activeFocusItem()));

@@ -1,7 +1,7 @@
 // Draws the file type icons (a sheet with a folded corner, the type's colour and a short mark) into
 // PNG files. The PNGs are committed; run this again only to change the drawings:
 //   QT_QPA_PLATFORM=offscreen build/dev/bin/draw_file_icons src/features/transfer/assets/file_icons
-//       src/app/assets/app_logo.png   (the second argument also draws the app logo)
+//       src/core/controls/assets/app_logo.png   (the second argument also draws the app logo)
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>

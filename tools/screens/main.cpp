@@ -584,8 +584,8 @@ int main(int argc, char *argv[])
     };
     QQmlEngine *engine = qmlEngine(window->contentItem());
     for (const auto &shot : transfers) {
-        QQmlComponent component(engine,
-                                QUrl(u"qrc:/Kestrelink/%1.qml"_s.arg(QString::fromLatin1(shot.component))));
+        QQmlComponent component(
+            engine, QUrl(u"qrc:/Kestrelink/Transfer/%1.qml"_s.arg(QString::fromLatin1(shot.component))));
         std::unique_ptr<QObject> view(component.beginCreate(qmlContext(window->contentItem())));
         if (!view) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Pairing
 
 Window {

@@ -5,7 +5,7 @@
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "features/home/models/phone_connection.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "features/transfer/services/received_files_store.h"
 
 #include <QCoroTask>

@@ -1,5 +1,5 @@
 #include "core/platform/save_folder_service.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "support/fake_dbus_service.h"
 #include "support/test_support.h"
 

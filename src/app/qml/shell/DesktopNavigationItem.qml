@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 HoverSurface {
     id: item

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 Rectangle {
     id: bar

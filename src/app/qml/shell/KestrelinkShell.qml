@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Pairing
 import Kestrelink.Transfer
 
@@ -10,7 +11,7 @@ Item {
     objectName: "shell"
     property string destination: "home"
     readonly property var incoming: PairingController.transfers.incomingFile
-    readonly property var incomingTexts: ScreenRules.incomingTransfer(incoming)
+    readonly property var incomingTexts: TransferScreenRules.incomingTransfer(incoming)
 
     // Whether the update dialog is showing; the start-up offer opens it only when it is not.
     readonly property bool updateDialogOpen: updateDialog.item !== null && (updateDialog.item as AppDialog).visible
@@ -43,11 +44,11 @@ Item {
                 objectName: "screenLoader"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                source: shell.destination === "home" ? "HomeScreen.qml"
-                      : shell.destination === "receivedFiles" ? "ReceivedFilesScreen.qml"
-                      : shell.destination === "connection" ? "ConnectionScreen.qml"
-                      : shell.destination === "settings" ? "SettingsScreen.qml"
-                      : "SendFilesScreen.qml"
+                source: shell.destination === "home" ? "qrc:/Kestrelink/Home/HomeScreen.qml"
+                      : shell.destination === "receivedFiles" ? "qrc:/Kestrelink/ReceivedFiles/ReceivedFilesScreen.qml"
+                      : shell.destination === "connection" ? "qrc:/Kestrelink/Connection/ConnectionScreen.qml"
+                      : shell.destination === "settings" ? "qrc:/Kestrelink/SettingsScreen/SettingsScreen.qml"
+                      : "qrc:/Kestrelink/SendFiles/SendFilesScreen.qml"
             }
         }
         DesktopStatusBar {
@@ -127,7 +128,7 @@ Item {
         objectName: "transferOverlay"
         readonly property string file: shell.incoming === undefined ? ""
                                       : shell.incomingTexts.showsMiniCard ? "TransferMiniCardLayer.qml"
-                                      : "IncomingTransferWindow.qml"
+                                      : "qrc:/Kestrelink/Transfer/IncomingTransferWindow.qml"
         anchors.fill: parent
         // Over the page, and below the snack bar.
         z: 1
@@ -153,7 +154,7 @@ Item {
 
     DialogLoader {
         id: updateDialog
-        source: "KestrelinkUpdateDialog.qml"
+        source: "qrc:/Kestrelink/SettingsScreen/KestrelinkUpdateDialog.qml"
     }
     DialogLoader {
         id: privacyDialog

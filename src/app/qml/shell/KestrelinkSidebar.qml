@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kestrelink
+import Kestrelink.Controls
 
 Rectangle {
     id: sidebar

@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // What the sidebar's privacy note opens: files stay on the local network.
 AppDialog {

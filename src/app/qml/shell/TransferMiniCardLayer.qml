@@ -1,6 +1,5 @@
 import QtQuick
-import Kestrelink
-import Kestrelink.Pairing
+import Kestrelink.Transfer
 
 // The incoming transfer's mini card over the window, at the bottom centre, above the status bar.
 Item {

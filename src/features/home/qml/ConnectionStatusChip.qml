@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // A dot and a label for the connection state; the label is announced when it changes.
 Rectangle {

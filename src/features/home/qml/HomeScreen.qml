@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Home
 import Kestrelink.Pairing
 import Kestrelink.Settings

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Kestrelink
+import Kestrelink.Controls
 
 // A phone asks to pair: Accept or Reject. A click outside does not close it; Esc rejects.
 AppDialog {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // Phones found on the LAN, a refresh action and a Connect button for each.
 ColumnLayout {

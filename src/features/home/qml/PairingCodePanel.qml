@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // The six-digit code, its refresh and its countdown.
 ColumnLayout {

@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // "How pairing works", from the pairing card's help button.
 AppDialog {

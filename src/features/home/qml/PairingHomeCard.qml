@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Pairing
 
 // The pairing card: connection state, the method selector, the method's panel and the save folder.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // Three segments: Nearby, QR Code, Pairing Code.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Home
 
 // The QR code of the pairing session with the mark on its centre.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
+import Kestrelink.Transfer
 
 // One row of the recent files table, or (with `header`) the column titles. Compact rows show only
 // Name, Received, Status and the actions.
@@ -32,7 +33,7 @@ HoverSurface {
             spacing: 8
             Image {
                 visible: !row.header
-                source: row.file ? ScreenRules.fileIcon(row.file.name) : ""
+                source: row.file ? TransferScreenRules.fileIcon(row.file.name) : ""
                 sourceSize.width: 20
                 sourceSize.height: 20
                 Layout.preferredWidth: 20
@@ -45,7 +46,7 @@ HoverSurface {
                 weight: row.header ? 600 : 500
             }
         }
-        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Type" : ScreenRules.shortTypeLabel(row.file.name) }
+        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Type" : TransferScreenRules.shortTypeLabel(row.file.name) }
         Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Size" : ScreenRules.fileSize(row.file.sizeBytes) }
         Cell { header: row.header; visible: !row.compact; flex: 2; text: row.header ? "From" : row.file.sourceDevice }
         Cell { header: row.header; flex: 2; text: row.header ? "Received" : ScreenRules.receivedTimestamp(row.file.receivedAt) }

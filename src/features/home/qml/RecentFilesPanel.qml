@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // The newest received files as a small table, or its empty state.
 AppCard {

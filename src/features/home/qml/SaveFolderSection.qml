@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 RowLayout {
     id: section

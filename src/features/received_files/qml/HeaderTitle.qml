@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // A clickable column title with its sort icon.
 HoverSurface {

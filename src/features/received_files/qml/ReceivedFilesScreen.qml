@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 import QtQuick.Templates as T
 import QtQuick.Controls as Controls
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.ReceivedFiles
 import Kestrelink.Transfer
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // One row of the received files table, or (with `header`) its column titles. Name, Type, Size,
 // Received and From share the width 4 : 2 : 2 : 3 : 2 after the fixed preview and actions.

@@ -2,7 +2,7 @@
 
 #include "core/platform/desktop_platform.h"
 #include "features/pairing/pairing_controller.h"
-#include "features/settings/theme_controller.h"
+#include "features/settings/services/theme_controller.h"
 #include "features/updates/services/desktop_updater.h"
 
 #include <QCoroQmlTask>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Transfer
 
 // The minimised transfer: a card at the bottom of the window; a tap brings the window back.
@@ -9,7 +9,7 @@ Rectangle {
     objectName: "miniCard"
     property var transfer
     property IncomingTransfers transfers
-    readonly property var t: ScreenRules.incomingTransfer(transfer)
+    readonly property var t: TransferScreenRules.incomingTransfer(transfer)
     readonly property bool awaiting: t.phase === "awaitingAccept"
     readonly property bool paused: t.phase === "paused"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Transfer
 
 // The incoming transfer over the whole window: a dimmed backdrop and a panel with the sender on the
@@ -13,7 +13,7 @@ FocusScope {
     objectName: "transferWindow"
     property var transfer
     property IncomingTransfers transfers
-    readonly property var t: ScreenRules.incomingTransfer(transfer)
+    readonly property var t: TransferScreenRules.incomingTransfer(transfer)
     readonly property bool autoAccept: transfers ? transfers.autoAccept : false
     readonly property bool hideSmall: transfers ? transfers.hideCompleteUnder5Mb : false
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.SendFiles
 
 // Where an empty queue invites files: a dashed frame around a clickable picture and a "Choose Files"

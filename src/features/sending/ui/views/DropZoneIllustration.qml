@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // A folder and a document, with an upward arrow badge on the document: files on their way to the
 // phone.

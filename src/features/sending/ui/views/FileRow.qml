@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // One queued file: its type icon, name and status, size and type (with what was sent while its
 // progress shows), a progress bar, and a remove button.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // "Phone:" with a dot and "Connected · {name}" or "Not connected · {name}", in a rounded pill.
 Rectangle {

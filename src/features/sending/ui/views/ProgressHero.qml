@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // The ring with the whole queue's progress, the title, the count line and the active file. Stacked
 // and centred when narrow, else the ring on the left and the texts on the right.

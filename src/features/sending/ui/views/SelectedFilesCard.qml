@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls as Controls
-import Kestrelink
+import Kestrelink.Controls
 
 // The queue: "Files", the count and total size, "Add" (not while sending), and a row per file.
 AppCard {

@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.SendFiles
 
 // A 168 square ring with the percentage and the bytes in its middle.

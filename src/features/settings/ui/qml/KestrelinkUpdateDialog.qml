@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.SettingsScreen
 import Kestrelink.Updates
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.SettingsScreen
 
 // The paired phone with "Unpair", or a line saying there is none; it stays open after unpairing.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 
 // One privacy fact: an icon, then a title above its explanation.
 RowLayout {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Kestrelink
+import Kestrelink.Controls
 
 // A rounded search field with a search icon at its start; the outline turns to the primary colour
 // while it has focus.

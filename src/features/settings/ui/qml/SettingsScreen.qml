@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Layouts
-import Kestrelink
+import Kestrelink.Controls
 import Kestrelink.Pairing
 import Kestrelink.Settings
 import Kestrelink.SettingsScreen

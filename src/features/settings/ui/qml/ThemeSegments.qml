@@ -1,5 +1,5 @@
 import QtQuick
-import Kestrelink
+import Kestrelink.Controls
 
 // Light, Dark and System as one compact outlined control; the selected segment is filled.
 Rectangle {

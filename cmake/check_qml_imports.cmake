@@ -1,0 +1,21 @@
+# Fails when a QML file of a layer imports a module of the product that the layer does not link, as an
+# include of a layer not linked does not compile. Qt's own modules are always allowed.
+#   cmake -DMODULE=<uri> -DALLOWED=<uri|uri|...> -DFILES=<file|file|...> -DSTAMP=<file> -P check_qml_imports.cmake
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+string(REPLACE "|" ";" files "${FILES}")
+set(found "")
+foreach(file IN LISTS files)
+    file(STRINGS "${file}" imports REGEX "^[ \t]*import[ \t]+Kestrelink")
+    foreach(line IN LISTS imports)
+        string(REGEX REPLACE "^[ \t]*import[ \t]+([A-Za-z0-9_.]+).*$" "\\1" uri "${line}")
+        if(NOT uri IN_LIST allowed)
+            string(APPEND found "${file}: imports ${uri}, which ${MODULE} does not link\n")
+        endif()
+    endforeach()
+endforeach()
+if(found)
+    string(REPLACE ";" ", " allowed_text "${allowed}")
+    message(FATAL_ERROR "${found}${MODULE} may import only ${allowed_text} (and Qt's modules).")
+endif()
+file(TOUCH "${STAMP}")

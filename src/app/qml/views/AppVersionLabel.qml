@@ -1,8 +1,0 @@
-import QtQuick
-import Kestrelink
-
-AppLabel {
-    text: ScreenRules.versionLabel
-    style: AppTypography.small
-    color: AppTheme.colors.textMuted
-}
