@@ -118,6 +118,9 @@ Q_SIGNALS:
     void uploadEnded();
 
 private:
+    // A 200 answer with "success": true and the fields of `body`.
+    static PairingHttpResponse okResponse(Json body = Json::object());
+
     // A running data request: the transfer it writes, the body it reads, and whether a newer request
     // for the same transfer took over from it.
     struct Upload {
