@@ -113,7 +113,7 @@ void KestrelinkApp::finishRunningTasks()
 bool KestrelinkApp::start()
 {
     // A small file: the first frame already shows the user's theme.
-    _settingsLoad = _themeController->load();
+    _themeController->load();
     _engine = std::make_unique<QQmlApplicationEngine>();
     // The modules of the features are compiled into the program, their files under qrc:/<module path>.
     _engine->addImportPath(QStringLiteral("qrc:/"));
@@ -195,10 +195,6 @@ QQuickWindow *KestrelinkApp::window() const
 QCoro::Task<> KestrelinkApp::bootstrap()
 {
     QPointer<KestrelinkApp> self(this);
-    co_await std::move(_settingsLoad);
-    if (!self || _disposed) {
-        co_return;
-    }
     co_await _receivedFilesStore->start();
     if (!self || _disposed) {
         co_return;

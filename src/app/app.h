@@ -96,7 +96,6 @@ private:
     std::unique_ptr<AppTheme> _appTheme;
     std::unique_ptr<ShellRequests> _shellRequests;
     std::unique_ptr<QQmlApplicationEngine> _engine;
-    QCoro::Task<> _settingsLoad;
     bool _shellBuilt = false;
     bool _servicesStarted = false;
     bool _bootstrapped = false;

@@ -36,27 +36,27 @@ DesktopIdentity FileDeviceIdentityStore::write(const DesktopIdentity &identity) 
     return identity;
 }
 
-QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::loadOrCreate() const
+DesktopIdentity FileDeviceIdentityStore::loadOrCreate() const
 {
     const QString path = filePath();
     if (const auto json = jsonfile::readObject(path)) {
         if (const std::optional<DesktopIdentity> identity = DesktopIdentity::fromJson(*json)) {
             if (identity->platform() == DesktopIdentity::kPlatform) {
-                co_return *identity;
+                return *identity;
             }
-            co_return write(identity->with({.platform = DesktopIdentity::kPlatform}));
+            return write(identity->with({.platform = DesktopIdentity::kPlatform}));
         }
     }
     const DesktopIdentity created(generateUuidV4(), defaultDisplayName());
     qCDebug(lcPlatform) << "created device identity" << created.deviceId();
-    co_return write(created);
+    return write(created);
 }
 
-QCoro::Task<DesktopIdentity> FileDeviceIdentityStore::updateDeviceName(QString name) const
+DesktopIdentity FileDeviceIdentityStore::updateDeviceName(const QString &name) const
 {
-    const DesktopIdentity current = co_await loadOrCreate();
+    const DesktopIdentity current = loadOrCreate();
     const QString trimmed = name.trimmed();
-    co_return write(current.with({.deviceName = trimmed.isEmpty() ? defaultDisplayName() : trimmed}));
+    return write(current.with({.deviceName = trimmed.isEmpty() ? defaultDisplayName() : trimmed}));
 }
 
 } // namespace kestrelink

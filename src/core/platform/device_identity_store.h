@@ -3,8 +3,6 @@
 #include "app_support_directory.h"
 #include "core/platform/desktop_identity.h"
 
-#include <QCoroTask>
-
 #include <functional>
 
 namespace kestrelink {
@@ -21,9 +19,9 @@ public:
                                      HostNameSource hostName = nullptr);
 
     // The stored identity; a missing or damaged file gives a new one (new id), written at once.
-    QCoro::Task<DesktopIdentity> loadOrCreate() const;
+    DesktopIdentity loadOrCreate() const;
     // Stores the trimmed name, or the default display name when it is blank.
-    QCoro::Task<DesktopIdentity> updateDeviceName(QString name) const;
+    DesktopIdentity updateDeviceName(const QString &name) const;
 
     // The host name, trimmed and without ".local"; "Kestrelink Desktop" when empty.
     QString defaultDisplayName() const;

@@ -92,10 +92,7 @@ QCoro::Task<> PairingController::start()
     QPointer<PairingController> self(this);
     QString failure;
     try {
-        const DesktopIdentity identity = co_await _identityStore.loadOrCreate();
-        if (!self) {
-            co_return;
-        }
+        const DesktopIdentity identity = _identityStore.loadOrCreate();
         co_await loadConnectionSettings();
         if (!self) {
             co_return;
@@ -130,7 +127,7 @@ QCoro::Task<> PairingController::start()
             }
         }
         _codePairing.renewSession();
-        co_await _phone.restore();
+        _phone.restore();
         if (!self) {
             co_return;
         }

@@ -49,10 +49,7 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
     const QString oldFtpPassword = _ftpPassword;
     const int oldFtpPort = _ftpPort;
     try {
-        const DesktopIdentity identity = co_await _identityStore.updateDeviceName(name);
-        if (!self) {
-            co_return std::nullopt;
-        }
+        const DesktopIdentity identity = _identityStore.updateDeviceName(name);
         _phone.setIdentity(identity);
         _discoveryVisible = discoveryVisible;
         _preferredPort = preferredPort;
@@ -123,20 +120,12 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
 
 QCoro::Task<> PairingController::resetConnectionSettingsToDefaults()
 {
-    QPointer<PairingController> self(this);
     QString name = u"Kestrelink Desktop"_s;
     try {
-        auto identity = co_await _identityStore.updateDeviceName(QString());
-        if (!self) {
-            co_return;
-        }
-        _phone.setIdentity(std::move(identity));
+        _phone.setIdentity(_identityStore.updateDeviceName(QString()));
         name = _phone.identity()->deviceName();
     } catch (const IoError &error) {
         qCDebug(lcPairing) << "display name not reset:" << error.message();
-    }
-    if (!self) {
-        co_return;
     }
     const auto message = co_await applyConnectionSettings(
         name, true, false, QString(), ConnectionSettings::kDefaultFtpPort,

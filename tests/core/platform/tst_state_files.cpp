@@ -70,7 +70,7 @@ private Q_SLOTS:
         if (!contents.isNull()) {
             writeAll(path, contents);
         }
-        const DesktopIdentity identity = await(identityStore().loadOrCreate());
+        const DesktopIdentity identity = identityStore().loadOrCreate();
         QCOMPARE(identity.deviceName(), name);
         QCOMPARE(identity.platform(), u"windows"_s);
         if (keepsId) {
@@ -86,7 +86,7 @@ private Q_SLOTS:
         const bool untouched = keepsId && contents.contains("\"windows\"");
         QCOMPARE(readAll(path), untouched ? contents : jsonfile::encode(identity.toJson()));
         // And reading again answers the same identity.
-        QCOMPARE(await(identityStore().loadOrCreate()), identity);
+        QCOMPARE(identityStore().loadOrCreate(), identity);
     }
 
     void identityBytes()
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QString path = file(FileDeviceIdentityStore::kFileName);
         writeAll(path, "{\"platform\":\"macos\",\"deviceName\":\"\xc3\x9cn\xc3\xaf"
                        "code \\\"desk\\\"\",\"deviceId\":\"abc\"}");
-        await(identityStore().loadOrCreate());
+        identityStore().loadOrCreate();
         QCOMPARE(readAll(path),
                  QByteArray("{\n  \"deviceId\": \"abc\",\n  \"deviceName\": \"\xc3\x9cn\xc3\xaf"
                             "code \\\"desk\\\"\",\n  \"platform\": \"windows\"\n}"));
@@ -129,11 +129,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(QString, stored);
-        const DesktopIdentity before = await(identityStore().loadOrCreate());
-        const DesktopIdentity after = await(identityStore().updateDeviceName(input));
+        const DesktopIdentity before = identityStore().loadOrCreate();
+        const DesktopIdentity after = identityStore().updateDeviceName(input);
         QCOMPARE(after.deviceId(), before.deviceId());
         QCOMPARE(after.deviceName(), stored);
-        QCOMPARE(await(identityStore().loadOrCreate()), after);
+        QCOMPARE(identityStore().loadOrCreate(), after);
     }
 
     // --- connected_phone.json -------------------------------------------------------------------
@@ -179,7 +179,7 @@ private Q_SLOTS:
         const QString path = file(FileConnectedDeviceStore::kFileName);
         writeAll(path, contents);
         const FileConnectedDeviceStore store(provider());
-        const auto device = await(store.load());
+        const auto device = store.load();
         QCOMPARE(device.has_value(), present);
         QCOMPARE(readAll(path), contents); // reading never rewrites
         if (!present) {
@@ -201,19 +201,19 @@ private Q_SLOTS:
     void connectedDeviceBytesAndClear()
     {
         const FileConnectedDeviceStore store(provider());
-        QVERIFY(!await(store.load()));
+        QVERIFY(!store.load());
         const ConnectedDevice device(u"p1"_s, u"Pixel 8"_s, u"android"_s, u"192.168.1.9"_s, 5656,
                                      QDateTime::fromMSecsSinceEpoch(1709993100123, Qt::UTC).toLocalTime());
-        await(store.save(device));
+        store.save(device);
         const QString path = file(FileConnectedDeviceStore::kFileName);
         QCOMPARE(readAll(path),
                  QByteArray("{\n  \"deviceId\": \"p1\",\n  \"name\": \"Pixel 8\",\n  \"platform\": "
                             "\"android\",\n  \"ipAddress\": \"192.168.1.9\",\n  \"port\": 5656,\n  "
                             "\"connectedAt\": \"2024-03-09T14:05:00.123Z\"\n}"));
-        QCOMPARE(await(store.load()), std::optional(device));
-        await(store.clear());
+        QCOMPARE(store.load(), std::optional(device));
+        store.clear();
         QVERIFY(!QFile::exists(path));
-        await(store.clear()); // no file: nothing to do
+        store.clear(); // no file: nothing to do
     }
 
     // --- connection_settings.json ----------------------------------------------------------------
@@ -300,7 +300,7 @@ private Q_SLOTS:
         const QString blocked = file(u"blocker/inner"_s);
         const FileConnectedDeviceStore store([blocked] { return blocked; });
         QVERIFY_THROWS_EXCEPTION(IoError,
-                                 await(store.save(ConnectedDevice(u"p"_s, u"n"_s, u"android"_s, {}, 1, {}))));
+                                 store.save(ConnectedDevice(u"p"_s, u"n"_s, u"android"_s, {}, 1, {})));
     }
 };
 

@@ -326,10 +326,10 @@ private Q_SLOTS:
                                         _clock->now());
             QCOMPARE(_phone->device(), std::optional(phone));
             QCOMPARE(_phone->status(), ConnectionStatus::connected);
-            QCOMPARE(await(store().load()), std::optional(phone));
+            QCOMPARE(store().load(), std::optional(phone));
         } else {
             QVERIFY(!_phone->device());
-            QVERIFY(!await(store().load()));
+            QVERIFY(!store().load());
         }
 
         _clock->advance(std::chrono::milliseconds(keptMs - 1));
@@ -432,7 +432,7 @@ private Q_SLOTS:
             QCOMPARE(errorOf(answer), u"already_paired"_s);
             QCOMPARE(heard.count(), 0);
             QCOMPARE(_phone->device(), before);
-            QCOMPARE(await(store().load()), before);
+            QCOMPARE(store().load(), before);
             return;
         }
         QCOMPARE(answer.statusCode, 200);
@@ -444,7 +444,7 @@ private Q_SLOTS:
         const ConnectedDevice moved(u"p1"_s, u"Pixel 8"_s, u"android"_s, clientIp, 6002,
                                     before->connectedAt());
         QCOMPARE(_phone->device(), std::optional(moved));
-        QCOMPARE(await(store().load()), std::optional(moved));
+        QCOMPARE(store().load(), std::optional(moved));
     }
 
     // Unpairing takes the request of the phone along, whatever its state.
@@ -543,11 +543,11 @@ private Q_SLOTS:
                                         _loopbackPhone->httpPort(), answeredAt);
             QCOMPARE(_phone->device(), std::optional(phone));
             QCOMPARE(_phone->status(), ConnectionStatus::connected);
-            QCOMPARE(await(store().load()), std::optional(phone));
+            QCOMPARE(store().load(), std::optional(phone));
             QCOMPARE(_nearby->outgoingPairRequest()->status(), PairRequestStatus::accepted);
         } else {
             QVERIFY(!_phone->device());
-            QVERIFY(!await(store().load()));
+            QVERIFY(!store().load());
         }
         QCOMPARE(_loopbackPhone->requests().size(), 1); // the invite only, never again
     }

@@ -111,7 +111,7 @@ protected:
                                 PhoneTransferClient::Timeouts()),
             PhoneSendQueueStore(directory));
         _paired->setIdentity(_identity);
-        await(_paired->restore());
+        _paired->restore();
         _queue->restoreWaiting();
         return *_queue;
     }

@@ -19,7 +19,7 @@ class TestSettingsScreenModel : public ControllerFixture {
     {
         const QString folder = _dir->path();
         _settings = std::make_unique<ThemeController>(FileAppSettingsStore([folder] { return folder; }));
-        await(_settings->load());
+        _settings->load();
         return *_settings;
     }
     std::unique_ptr<SettingsScreenModel> screen(PairingController &pairing)

@@ -58,7 +58,7 @@ private Q_SLOTS:
         }
         auto controller = makeController();
         QSignalSpy changed(controller.get(), &ThemeController::changed);
-        await(controller->load());
+        controller->load();
         QCOMPARE(controller->snapshot(), expected);
         QCOMPARE(changed.size(), 1);
         // Loading never writes.
@@ -118,6 +118,19 @@ private Q_SLOTS:
         controller->setMode(ThemeMode::dark);
         QCOMPARE(changed.size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(readAll(settingsPath()).contains("\"themeMode\": \"dark\""), 5000);
+    }
+
+    // The theme switch is flipped from QML: a write that fails is logged there and never thrown.
+    void setModeWriteFailureIsLogged()
+    {
+        writeAll(_home->path() + u"/blocker"_s, "x");
+        const QString blocked = _home->path() + u"/blocker/inner"_s;
+        ThemeController controller(FileAppSettingsStore([blocked] { return blocked; }));
+        QSignalSpy changed(&controller, &ThemeController::changed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^storing the theme mode failed: "_s));
+        controller.setMode(ThemeMode::dark);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(controller.mode(), ThemeMode::dark);
     }
 
     void notificationFollowsBothSwitches_data()

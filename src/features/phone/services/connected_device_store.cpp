@@ -17,32 +17,30 @@ QString FileConnectedDeviceStore::filePath() const
     return QDir(_directory()).filePath(kFileName);
 }
 
-QCoro::Task<std::optional<ConnectedDevice>> FileConnectedDeviceStore::load() const
+std::optional<ConnectedDevice> FileConnectedDeviceStore::load() const
 {
     const auto json = jsonfile::readObject(filePath());
     if (!json) {
-        co_return std::nullopt;
+        return std::nullopt;
     }
     auto device = ConnectedDevice::fromJson(*json);
     if (!device || device->deviceId().isEmpty() || device->name().isEmpty()) {
-        co_return std::nullopt;
+        return std::nullopt;
     }
-    co_return device;
+    return device;
 }
 
-QCoro::Task<> FileConnectedDeviceStore::save(ConnectedDevice device) const
+void FileConnectedDeviceStore::save(const ConnectedDevice &device) const
 {
     jsonfile::write(filePath(), device.toJson());
-    co_return;
 }
 
-QCoro::Task<> FileConnectedDeviceStore::clear() const
+void FileConnectedDeviceStore::clear() const
 {
     QFile file(filePath());
     if (file.exists() && !file.remove()) {
         throw IoError(file.errorString());
     }
-    co_return;
 }
 
 } // namespace kestrelink

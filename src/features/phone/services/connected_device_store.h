@@ -3,7 +3,7 @@
 #include "core/platform/app_support_directory.h"
 #include "features/phone/models/connected_device.h"
 
-#include <QCoroTask>
+#include <optional>
 
 namespace kestrelink {
 
@@ -15,10 +15,10 @@ public:
     explicit FileConnectedDeviceStore(SupportDirectoryProvider directory = appSupportDirectory);
 
     // The stored phone when its id and name are set; none for a missing or damaged file.
-    QCoro::Task<std::optional<ConnectedDevice>> load() const;
+    std::optional<ConnectedDevice> load() const;
     // Throws IoError.
-    QCoro::Task<> save(ConnectedDevice device) const;
-    QCoro::Task<> clear() const;
+    void save(const ConnectedDevice &device) const;
+    void clear() const;
 
 private:
     QString filePath() const;

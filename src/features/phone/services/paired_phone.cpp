@@ -2,26 +2,13 @@
 
 #include "core/networking/default_ports.h"
 #include "core/networking/lan_address_resolver.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
 #include "features/discovery/services/discovery_scanner.h"
 
-#include <QPointer>
-
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Saves through a copy of the store, which stays while the phone object may go.
-QCoro::Task<> storeDevice(FileConnectedDeviceStore store, ConnectedDevice device)
-{
-    co_await store.save(std::move(device));
-}
-
-} // namespace
 
 PairedPhone::PairedPhone(std::shared_ptr<Clock> clock, FileConnectedDeviceStore store, QObject *parent)
     : QObject(parent), _clock(std::move(clock)), _store(std::move(store))
@@ -63,18 +50,14 @@ void PairedPhone::setDevice(std::optional<ConnectedDevice> device)
     }
 }
 
-QCoro::Task<> PairedPhone::restore()
+void PairedPhone::restore()
 {
-    QPointer<PairedPhone> self(this);
-    const std::optional<ConnectedDevice> stored = co_await _store.load();
-    if (!self) {
-        co_return;
-    }
+    const std::optional<ConnectedDevice> stored = _store.load();
     if (!stored) {
         if (_status != ConnectionStatus::error) {
             setStatus(ConnectionStatus::waiting);
         }
-        co_return;
+        return;
     }
     // The read rules already normalised the stored address.
     setDevice(stored);
@@ -84,16 +67,12 @@ QCoro::Task<> PairedPhone::restore()
 
 QCoro::Task<bool> PairedPhone::record(ConnectedDevice device)
 {
-    QPointer<PairedPhone> self(this);
     setDevice(device);
     setStatus(ConnectionStatus::connected);
     try {
-        co_await _store.save(std::move(device));
+        _store.save(device);
     } catch (const IoError &error) {
         qCWarning(lcPairing) << "paired phone not stored:" << error.message();
-    }
-    if (!self) {
-        co_return false;
     }
     Q_EMIT paired();
     co_return true;
@@ -103,7 +82,11 @@ void PairedPhone::recordLater(ConnectedDevice device)
 {
     setDevice(device);
     setStatus(ConnectionStatus::connected);
-    runDetached(storeDevice(_store, std::move(device)), lcPairing(), "storing the paired phone");
+    try {
+        _store.save(device);
+    } catch (const std::exception &error) {
+        qCWarning(lcPairing).nospace() << "storing the paired phone failed: " << error.what();
+    }
     Q_EMIT paired();
 }
 
@@ -112,7 +95,6 @@ QCoro::Task<ConnectedDevice> PairedPhone::rememberEndpoint(QString ip, int port,
                                                            std::optional<QString> name,
                                                            std::optional<QString> platform)
 {
-    QPointer<PairedPhone> self(this);
     const auto &paired = _device;
     const auto pick = [](const std::optional<QString> &given, const QString &fallback) {
         return given && !given->isEmpty() ? *given : fallback;
@@ -129,10 +111,7 @@ QCoro::Task<ConnectedDevice> PairedPhone::rememberEndpoint(QString ip, int port,
     setDevice(device);
     if (!device.deviceId().isEmpty()) {
         setStatus(ConnectionStatus::connected);
-        co_await _store.save(device);
-        if (!self) {
-            co_return device;
-        }
+        _store.save(device);
     }
     // Files waiting for this phone go now.
     Q_EMIT heard();
@@ -141,17 +120,17 @@ QCoro::Task<ConnectedDevice> PairedPhone::rememberEndpoint(QString ip, int port,
 
 QCoro::Task<> PairedPhone::forget()
 {
-    QPointer<PairedPhone> self(this);
     Q_EMIT unpairing();
     setDevice(std::nullopt);
     try {
-        co_await _store.clear();
+        _store.clear();
     } catch (const IoError &error) {
         qCWarning(lcPairing) << "paired phone file not removed:" << error.message();
     }
-    if (self && _status != ConnectionStatus::error) {
+    if (_status != ConnectionStatus::error) {
         setStatus(ConnectionStatus::waiting);
     }
+    co_return;
 }
 
 QCoro::Task<bool> PairedPhone::mayActFrom(QString clientIp, DiscoveryScanner scanner)

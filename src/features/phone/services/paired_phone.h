@@ -67,10 +67,10 @@ public:
 
     // The stored phone at start, when there is one; the status follows (connected, or waiting unless
     // it shows an error).
-    QCoro::Task<> restore();
-    // Makes `device` the paired phone and connected, and stores it. `record` waits for the file and
-    // answers false when this object went meanwhile; `recordLater` writes it without waiting. A
-    // failed write is logged: the pairing holds for this run.
+    void restore();
+    // Makes `device` the paired phone and connected, stores it and tells `paired`; the file is written
+    // before either returns. `record` is the form for callers that await it and answers true. A failed
+    // write is logged: the pairing holds for this run.
     QCoro::Task<bool> record(ConnectedDevice device);
     void recordLater(ConnectedDevice device);
     // The paired phone was heard from at `ip`:`port`: the stored endpoint (and the names given) are

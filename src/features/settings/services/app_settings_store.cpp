@@ -14,16 +14,15 @@ QString FileAppSettingsStore::filePath() const
     return QDir(_directory()).filePath(kFileName);
 }
 
-QCoro::Task<AppSettings> FileAppSettingsStore::load() const
+AppSettings FileAppSettingsStore::load() const
 {
     const auto json = jsonfile::readObject(filePath());
-    co_return (json ? AppSettings::fromJson(*json) : std::nullopt).value_or(AppSettings());
+    return (json ? AppSettings::fromJson(*json) : std::nullopt).value_or(AppSettings());
 }
 
-QCoro::Task<> FileAppSettingsStore::save(AppSettings settings) const
+void FileAppSettingsStore::save(const AppSettings &settings) const
 {
     jsonfile::write(filePath(), settings.toJson());
-    co_return;
 }
 
 } // namespace kestrelink

@@ -3,8 +3,6 @@
 #include "core/platform/app_support_directory.h"
 #include "features/settings/models/app_settings.h"
 
-#include <QCoroTask>
-
 namespace kestrelink {
 
 // app_settings.json in the support folder.
@@ -16,9 +14,9 @@ public:
 
     // The stored settings, or the defaults for a missing or damaged file. A support folder that cannot
     // be found throws IoError.
-    QCoro::Task<AppSettings> load() const;
+    AppSettings load() const;
     // Throws IoError.
-    QCoro::Task<> save(AppSettings settings) const;
+    void save(const AppSettings &settings) const;
 
 private:
     QString filePath() const;

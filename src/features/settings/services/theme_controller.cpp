@@ -2,11 +2,8 @@
 
 #include "core/platform/save_folder_service.h"
 #include "core/ui/qml_singleton.h"
-#include "core/utils/detached_task.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
-
-#include <QPointer>
 
 namespace kestrelink {
 
@@ -25,14 +22,10 @@ AppSettings ThemeController::snapshot() const
     return {_mode, _desktopNotifications, _notifyAfterReceive, _customSaveFolder};
 }
 
-QCoro::Task<> ThemeController::load()
+void ThemeController::load()
 {
-    QPointer<ThemeController> self(this);
     try {
-        const AppSettings settings = co_await _store.load();
-        if (!self) {
-            co_return;
-        }
+        const AppSettings settings = _store.load();
         _mode = settings.themeMode();
         _desktopNotifications = settings.desktopNotifications();
         _notifyAfterReceive = settings.notifyAfterReceive();
@@ -40,24 +33,20 @@ QCoro::Task<> ThemeController::load()
     } catch (const IoError &error) {
         qCWarning(lcSettings) << "app settings not loaded:" << error.message();
     }
-    if (self) {
-        Q_EMIT changed();
-    }
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ThemeController::apply(std::optional<QString> customSaveFolder, bool desktopNotifications,
                                      bool notifyAfterReceive, ThemeMode mode)
 {
-    QPointer<ThemeController> self(this);
     _mode = mode;
     _desktopNotifications = desktopNotifications;
     _notifyAfterReceive = notifyAfterReceive;
     const QString trimmed = customSaveFolder.value_or(QString()).trimmed();
     _customSaveFolder = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-    co_await persist();
-    if (self) {
-        Q_EMIT changed();
-    }
+    persist();
+    Q_EMIT changed();
+    co_return;
 }
 
 void ThemeController::setMode(ThemeMode mode)
@@ -67,18 +56,16 @@ void ThemeController::setMode(ThemeMode mode)
     }
     _mode = mode;
     Q_EMIT changed();
-    persistDetached();
+    persistQuietly();
 }
 
-void ThemeController::persistDetached()
+void ThemeController::persistQuietly()
 {
-    runDetached(
-        [](QPointer<ThemeController> self) -> QCoro::Task<> {
-            if (self) {
-                co_await self->persist();
-            }
-        }(this),
-        lcSettings(), "storing the theme mode");
+    try {
+        persist();
+    } catch (const std::exception &error) {
+        qCWarning(lcSettings).nospace() << "storing the theme mode failed: " << error.what();
+    }
 }
 
 QCoro::Task<> ThemeController::resetToDefaults()
@@ -86,9 +73,9 @@ QCoro::Task<> ThemeController::resetToDefaults()
     co_await apply(std::nullopt, true, true, ThemeMode::system);
 }
 
-QCoro::Task<> ThemeController::persist()
+void ThemeController::persist()
 {
-    co_await _store.save(snapshot());
+    _store.save(snapshot());
 }
 
 QString ThemeController::effectiveSaveFolderPath() const

@@ -38,15 +38,15 @@ public:
     AppSettings snapshot() const;
 
     // Adopts the stored settings; notifies whatever happens. Never writes.
-    QCoro::Task<> load();
+    void load();
     // Sets all four, stores them (errors reach the caller, and then nobody is notified), notifies.
     QCoro::Task<> apply(std::optional<QString> customSaveFolder, bool desktopNotifications,
                         bool notifyAfterReceive, ThemeMode mode);
-    // Changes the theme mode at once; the write runs on its own and its failure is ignored.
+    // Changes the theme mode at once and stores it; a failed write is logged, not passed on.
     void setMode(ThemeMode mode);
     Q_INVOKABLE void setModeName(const QString &name) { setMode(themeModeFromName(name)); }
     QCoro::Task<> resetToDefaults();
-    QCoro::Task<> persist();
+    void persist();
     QString effectiveSaveFolderPath() const;
     // The notification after a receive, when both switches are on.
     QCoro::Task<> notifyTransferReceived(QString fileName);
@@ -61,7 +61,7 @@ Q_SIGNALS:
 private:
     QString modeName() const { return themeModeName(_mode); }
     QString customSaveFolderText() const { return _customSaveFolder.value_or(QString()); }
-    void persistDetached();
+    void persistQuietly();
 
     FileAppSettingsStore _store;
     DesktopNotifier _notifier;
