@@ -464,8 +464,11 @@ private Q_SLOTS:
             pairWith("p2");
         }
         QCOMPARE(_nearby->requestStatus(id).statusCode, 200);
+        // What shows the request hears that it went.
+        QSignalSpy changed(_nearby.get(), &NearbyPairing::changed);
         await(_phone->forget());
         QVERIFY(!_nearby->pendingPairRequest());
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(_nearby->requestStatus(id).statusCode, 404);
         QVERIFY(!_phone->device());
         // A later timer of the answered request changes nothing.

@@ -61,7 +61,10 @@ void NearbyPairing::clearExpiredRequest()
 
 void NearbyPairing::forgetIncomingRequest()
 {
-    _pendingPairRequest.reset();
+    if (_pendingPairRequest) {
+        _pendingPairRequest.reset();
+        Q_EMIT changed();
+    }
 }
 
 Json NearbyPairing::peerFields() const
