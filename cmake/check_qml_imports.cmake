@@ -1,17 +1,27 @@
 # Fails when a QML file of a layer imports a module of the product that the layer does not link, as an
-# include of a layer not linked does not compile. Qt's own modules are always allowed.
+# include of a layer not linked does not compile. Qt's own modules are always allowed. A module is
+# imported by its name: an import by path (import "…") could reach any folder, so it is refused.
 #   cmake -DMODULE=<uri> -DALLOWED=<uri|uri|...> -DFILES=<file|file|...> -DSTAMP=<file> -P check_qml_imports.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" allowed "${ALLOWED}")
 string(REPLACE "|" ";" files "${FILES}")
 set(found "")
 foreach(file IN LISTS files)
-    file(STRINGS "${file}" imports REGEX "^[ \t]*import[ \t]+Kestrelink")
-    foreach(line IN LISTS imports)
-        string(REGEX REPLACE "^[ \t]*import[ \t]+([A-Za-z0-9_.]+).*$" "\\1" uri "${line}")
-        if(NOT uri IN_LIST allowed)
-            string(APPEND found "${file}: imports ${uri}, which ${MODULE} does not link\n")
-        endif()
+    file(STRINGS "${file}" lines REGEX "import")
+    foreach(line IN LISTS lines)
+        # Several statements may share a line.
+        string(REPLACE ";" "\n" statements "${line}")
+        string(REGEX MATCHALL "[^\n]+" statements "${statements}")
+        foreach(statement IN LISTS statements)
+            if(statement MATCHES "^[ \t]*import[ \t]+\"")
+                string(APPEND found "${file}: ${statement}: import modules by their names\n")
+            elseif(statement MATCHES "^[ \t]*import[ \t]+(Kestrelink[A-Za-z0-9_.]*)")
+                set(uri "${CMAKE_MATCH_1}")
+                if(NOT uri IN_LIST allowed)
+                    string(APPEND found "${file}: imports ${uri}, which ${MODULE} does not link\n")
+                endif()
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 if(found)
