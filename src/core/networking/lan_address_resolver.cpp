@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace kestrelink {
 
@@ -16,6 +17,11 @@ using namespace Qt::StringLiterals;
 constexpr std::array kSkippedInterfaceFragments{u"loopback", u"vmnet", u"vbox",  u"docker", u"br-",
                                                 u"tun",      u"tap",   u"utun",  u"awdl",   u"llw",
                                                 u"dummy",    u"veth",  u"bridge"};
+
+// Linux's bridges for virtual machines and containers, and its overlay and VPN links, by the names
+// their tools give them: matched at the start of the lower-cased name, since some are short.
+constexpr std::array kSkippedInterfacePrefixes{u"virbr",   u"lxcbr",     u"lxdbr", u"cni", u"podman",
+                                               u"flannel", u"tailscale", u"wg",    u"zt"};
 
 // Loopback devices by the names systems give them, matched whole and in any case: "lo" inside a
 // longer name ("wlo1", "Local Area Connection") says nothing.
@@ -67,7 +73,11 @@ int addressRank(const QString &address)
 int interfaceRank(const QString &name)
 {
     const QString lower = name.toLower();
-    return lower.startsWith(u"en"_s) || lower.startsWith(u"eth"_s) || lower.startsWith(u"wi"_s) ? 0 : 1;
+    // Ethernet and Wi-Fi: "Ethernet", "Wi-Fi", and Linux's eth0, enp3s0, wlan0, wlp2s0, wlo1.
+    return lower.startsWith(u"en"_s) || lower.startsWith(u"eth"_s) || lower.startsWith(u"wi"_s) ||
+                   lower.startsWith(u"wl"_s)
+               ? 0
+               : 1;
 }
 
 bool isSkippedInterface(const NetworkInterfaceInfo &interface)
@@ -80,13 +90,24 @@ bool isSkippedInterface(const NetworkInterfaceInfo &interface)
     }
     const QString lower = interface.name.toLower();
     return std::any_of(kSkippedInterfaceFragments.begin(), kSkippedInterfaceFragments.end(),
-                       [&](const auto &fragment) { return lower.contains(QStringView(fragment)); });
+                       [&](const auto &fragment) { return lower.contains(QStringView(fragment)); }) ||
+           std::any_of(kSkippedInterfacePrefixes.begin(), kSkippedInterfacePrefixes.end(),
+                       [&](const auto &prefix) { return lower.startsWith(QStringView(prefix)); });
 }
 
 struct Candidate {
     QString address;
     QString interfaceName;
+    // The metric of the default route through the candidate's interface, none when it carries none.
+    std::optional<int> defaultRouteMetric;
 };
+
+// Addresses on an interface that carries a default route come first, the lowest metric first: that
+// is the network the computer really uses, where a phone on the same Wi-Fi finds it.
+int routeRank(const Candidate &candidate)
+{
+    return candidate.defaultRouteMetric.value_or(std::numeric_limits<int>::max());
+}
 
 } // namespace
 
@@ -106,13 +127,16 @@ std::optional<QString> LanAddressResolver::primaryIpv4() const
                 text.startsWith(u"169.254."_s)) {
                 continue;
             }
-            candidates.append({text, interface.name});
+            candidates.append({text, interface.name, interface.defaultRouteMetric});
         }
     }
     if (candidates.isEmpty()) {
         return std::nullopt;
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        if (routeRank(a) != routeRank(b)) {
+            return routeRank(a) < routeRank(b);
+        }
         const int rankA = addressRank(a.address);
         const int rankB = addressRank(b.address);
         if (rankA != rankB) {

@@ -14,7 +14,9 @@ class LanAddressResolver {
 public:
     explicit LanAddressResolver(NetworkInterfaceSource source = systemNetworkInterfaces);
 
-    // The best candidate address, or none when no interface qualifies.
+    // The best candidate address, or none when no interface qualifies: virtual, bridge, tunnel and VPN
+    // interfaces are skipped; then an address on an interface that carries the default route comes
+    // first, then private ranges (192.168 before 10 before 172.16/12), then Ethernet and Wi-Fi names.
     std::optional<QString> primaryIpv4() const;
 
     // Whether link-local (169.254.x.x) addresses count as usable.

@@ -58,6 +58,41 @@ private Q_SLOTS:
                           {u"en0"_s, {u"203.0.113.5"_s}}}
             << u"203.0.113.5"_s;
         QTest::newRow("nothing listed") << Interfaces{} << QString();
+
+        // A laptop on a 10.x or 172.16/12 Wi-Fi with virtual machine and container bridges beside it.
+        const auto route = [](QString name, QString address, std::optional<int> metric = std::nullopt) {
+            return NetworkInterfaceInfo{
+                .name = std::move(name), .addresses = {std::move(address)}, .defaultRouteMetric = metric};
+        };
+        QTest::newRow("default route beats a 192.168 bridge")
+            << Interfaces{route(u"virbr0"_s, u"192.168.122.1"_s), route(u"wlp2s0"_s, u"10.20.30.40"_s, 600)}
+            << u"10.20.30.40"_s;
+        QTest::newRow("default route beats a 192.168 interface of no route")
+            << Interfaces{route(u"enp0s31f6"_s, u"192.168.1.5"_s), route(u"wlp2s0"_s, u"172.20.1.9"_s, 600)}
+            << u"172.20.1.9"_s;
+        QTest::newRow("lowest metric wins among default routes")
+            << Interfaces{route(u"wlp2s0"_s, u"192.168.1.30"_s, 600), route(u"enp3s0"_s, u"10.1.1.2"_s, 100)}
+            << u"10.1.1.2"_s;
+        QTest::newRow("a VPN's default route is still skipped")
+            << Interfaces{route(u"wg0"_s, u"10.8.0.2"_s, 50), route(u"wlo1"_s, u"172.16.4.4"_s, 600)}
+            << u"172.16.4.4"_s;
+        QTest::newRow("virtual bridges and links are skipped")
+            << Interfaces{route(u"virbr0"_s, u"192.168.122.1"_s),
+                          route(u"lxcbr0"_s, u"10.0.3.1"_s),
+                          route(u"cni-podman0"_s, u"10.88.0.1"_s),
+                          route(u"docker0"_s, u"172.17.0.1"_s),
+                          route(u"tailscale0"_s, u"100.101.102.103"_s),
+                          route(u"wg0"_s, u"10.8.0.2"_s),
+                          route(u"zt3jnkd4x1"_s, u"192.168.191.5"_s),
+                          route(u"podman1"_s, u"10.89.0.1"_s),
+                          route(u"ppp0"_s, u"203.0.113.9"_s)}
+            << u"203.0.113.9"_s;
+        QTest::newRow("wlp2s0 ranks as Wi-Fi")
+            << Interfaces{route(u"usb0"_s, u"192.168.42.10"_s), route(u"wlp2s0"_s, u"192.168.1.20"_s)}
+            << u"192.168.1.20"_s;
+        QTest::newRow("wlo1 ranks as Wi-Fi")
+            << Interfaces{route(u"ppp0"_s, u"10.64.0.1"_s), route(u"wlo1"_s, u"10.0.0.33"_s)}
+            << u"10.0.0.33"_s;
     }
     void primaryAddress()
     {
@@ -65,6 +100,46 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const LanAddressResolver resolver([interfaces] { return interfaces; });
         QCOMPARE(resolver.primaryIpv4().value_or(QString()), expected);
+    }
+
+    void defaultRoutes_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("interfaces");
+        QTest::addColumn<QList<int>>("metrics");
+
+        const QByteArray header =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\t\t\n";
+        QTest::newRow("Wi-Fi with a default route, bridge without")
+            << header + "wlp2s0\t00000000\t0100140A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                        "wlp2s0\t0000140A\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
+                        "virbr0\t007AA8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+            << QStringList{u"wlp2s0"_s} << QList<int>{600};
+        QTest::newRow("two default routes on one interface keep the lowest metric")
+            << header + "eth0\t00000000\t0101A8C0\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
+                        "eth0\t00000000\t0201A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+            << QStringList{u"eth0"_s} << QList<int>{100};
+        QTest::newRow("a route that is down, a host route and a broken line are no default routes")
+            << header + "eth0\t00000000\t0101A8C0\t0002\t0\t0\t100\t00000000\t0\t0\t0\n"
+                        "eth1\t00000000\t0101A8C0\t0003\t0\t0\t100\tFFFFFFFF\t0\t0\t0\n"
+                        "eth2\t00000000\tzz\n"
+                        "eth3\t00000000\t0101A8C0\t0003\t0\t0\tnine\t00000000\t0\t0\t0\n"
+            << QStringList{} << QList<int>{};
+        QTest::newRow("a default route without gateway (a point-to-point link)")
+            << header + "eth0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+            << QStringList{u"eth0"_s} << QList<int>{0};
+        QTest::newRow("empty") << QByteArray() << QStringList{} << QList<int>{};
+    }
+    void defaultRoutes()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, interfaces);
+        QFETCH(QList<int>, metrics);
+        QHash<QString, int> expected;
+        for (qsizetype i = 0; i < interfaces.size(); ++i) {
+            expected.insert(interfaces[i], metrics[i]);
+        }
+        QCOMPARE(defaultRouteMetrics(table), expected);
     }
 
     void normalize_data()
