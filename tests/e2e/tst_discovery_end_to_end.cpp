@@ -22,6 +22,69 @@ QStringList servePhone(QStringList extra = {})
                        QStringLiteral("90")} +
            extra;
 }
+// Runs `ip` here (host 1) or on another host of the LAN, and answers whether it succeeded.
+bool ip(const QStringList &arguments, int host = 1)
+{
+    QProcess process;
+    if (host == 1) {
+        process.start(u"ip"_s, arguments);
+    } else {
+        process.start(qEnvironmentVariable("KESTRELINK_SANDBOX"),
+                      onHost(host, QStringList{u"ip"_s} + arguments));
+    }
+    if (!process.waitForFinished(10000) || process.exitCode() != 0) {
+        qWarning("ip %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// Moves the LAN's two first hosts to `prefix`.11 and `prefix`.12 (a /24), and gives the desktop's host
+// the bridges and links that virtual machines, containers and VPNs leave on a laptop. Undone on
+// destruction: the LAN is back at 192.168.77.x, the bridges gone.
+class LaptopNetwork {
+public:
+    explicit LaptopNetwork(const QString &prefix)
+    {
+        ok = readdress(prefix);
+        for (const auto &[name, address] : kVirtualLinks) {
+            ok = ok && ip({u"link"_s, u"add"_s, name, u"type"_s, u"bridge"_s}) &&
+                 ip({u"addr"_s, u"add"_s, address, u"dev"_s, name}) &&
+                 ip({u"link"_s, u"set"_s, name, u"up"_s});
+        }
+    }
+    ~LaptopNetwork()
+    {
+        for (const auto &[name, address] : kVirtualLinks) {
+            ip({u"link"_s, u"del"_s, name});
+        }
+        readdress(u"192.168.77"_s);
+    }
+    LaptopNetwork(const LaptopNetwork &) = delete;
+    LaptopNetwork &operator=(const LaptopNetwork &) = delete;
+
+    bool ok = false;
+
+private:
+    static bool readdress(const QString &prefix)
+    {
+        bool done = true;
+        for (int host = 1; host <= 2; ++host) {
+            const QString address = u"%1.%2"_s.arg(prefix).arg(10 + host);
+            done =
+                done && ip({u"addr"_s, u"flush"_s, u"dev"_s, u"eth0"_s}, host) &&
+                ip({u"addr"_s, u"add"_s, address + u"/24"_s, u"brd"_s, u"+"_s, u"dev"_s, u"eth0"_s}, host) &&
+                ip({u"route"_s, u"replace"_s, u"default"_s, u"dev"_s, u"eth0"_s}, host);
+        }
+        return done;
+    }
+
+    // Listed after eth0, as the system lists links made after it.
+    static inline const std::pair<QString, QString> kVirtualLinks[] = {
+        {u"virbr0"_s, u"192.168.122.1/24"_s},   {u"lxcbr0"_s, u"10.0.3.1/24"_s},
+        {u"cni-podman0"_s, u"10.88.0.1/16"_s},  {u"docker0"_s, u"172.17.0.1/16"_s},
+        {u"tailscale0"_s, u"100.100.1.2/32"_s}, {u"wg0"_s, u"10.8.0.2/24"_s}};
+};
 } // namespace
 
 class TestDiscoveryEndToEnd : public ControllerFixture {
@@ -117,6 +180,35 @@ private Q_SLOTS:
         QCOMPARE(probe.lines.size(), 1);
         QCOMPARE(jtext(probe.last()["from"]), kDesktopIp);
         QCOMPARE(jtext(probe.last()["bytes"]), QString::fromStdString(expected.dump()));
+    }
+
+    // The address the desktop gives phones (in its announces, its discover answer and its QR code) is
+    // the one on its default route, whatever bridges for virtual machines and containers sit beside it.
+    void desktopGivesTheAddressOfItsDefaultRoute_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("10.x Wi-Fi") << u"10.40.7"_s;
+        QTest::newRow("172.16/12 Wi-Fi") << u"172.22.5"_s;
+        QTest::newRow("192.168 Wi-Fi") << u"192.168.77"_s;
+    }
+    void desktopGivesTheAddressOfItsDefaultRoute()
+    {
+        QFETCH(QString, prefix);
+        const LaptopNetwork network(prefix);
+        QVERIFY(network.ok);
+        const QString desktopIp = prefix + u".11"_s;
+
+        PairingController &controller = startDesktop();
+        QCOMPARE(controller.phone().lanIp(), std::optional(desktopIp));
+        const Json qr = Json::parse(controller.qrPayload().toStdString());
+        QCOMPARE(jtext(qr["ip"]), desktopIp);
+
+        const PeerRun probe = await(runPeer({u"probe"_s}, kPhoneHost));
+        QCOMPARE(probe.exitCode, 0);
+        QCOMPARE(probe.lines.size(), 1);
+        QCOMPARE(jtext(probe.last()["from"]), desktopIp);
+        const Json announce = Json::parse(jtext(probe.last()["bytes"]).toStdString());
+        QCOMPARE(jtext(announce["ip"]), desktopIp);
     }
 
     void phoneRequestAcceptedOnTheDesktop()
