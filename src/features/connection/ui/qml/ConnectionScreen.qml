@@ -19,6 +19,19 @@ Item {
         onMessage: (text) => screen.message(text)
     }
 
+    FirewallRowModel {
+        id: firewall
+        objectName: "firewallRowModel"
+        pairing: PairingController
+        onMessage: (text) => screen.message(text)
+        Component.onCompleted: refresh()
+    }
+    // A save may have turned the FTP server on or off, or moved a port: the firewall is asked again.
+    Connections {
+        target: draft
+        function onMessage() { firewall.refresh() }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 28
@@ -216,19 +229,41 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "shield"
-                    title: "Firewall"
+                    title: qsTr("Firewall")
                     LabeledControlRow {
+                        objectName: "firewallRow"
                         Layout.fillWidth: true
-                        title: "Allow Kestrelink through Windows Firewall"
-                        subtitle: "Make sure Kestrelink is allowed to receive connections."
+                        title: firewall.title
+                        subtitle: firewall.subtitle
                         AppButton {
                             objectName: "firewallButton"
+                            visible: firewall.actionText !== ""
+                            enabled: !firewall.busy
                             variant: "text"
                             compact: true
-                            text: "Allow Kestrelink through Windows Firewall"
-                            trailingIconName: "open_in_new"
+                            text: firewall.actionText
+                            trailingIconName: firewall.actionIcon
                             width: Math.min(implicitWidth, parent ? parent.width : implicitWidth)
-                            onClicked: draft.openFirewall()
+                            onClicked: firewall.act()
+                        }
+                    }
+                    // The commands to type, as the firewall needs them; the button above copies them.
+                    Rectangle {
+                        objectName: "firewallCommands"
+                        visible: firewall.commands !== ""
+                        Layout.fillWidth: true
+                        implicitHeight: commandsText.implicitHeight + 20
+                        radius: 8
+                        color: AppTheme.colors.surfaceMuted
+                        AppLabel {
+                            id: commandsText
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            text: firewall.commands
+                            font.family: "monospace"
+                            style: AppTypography.small
+                            wrapMode: Text.WrapAnywhere
+                            elide: Text.ElideNone
                         }
                     }
                 }
