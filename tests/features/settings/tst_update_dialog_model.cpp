@@ -45,11 +45,17 @@ private Q_SLOTS:
         QTest::newRow("downloading, nothing yet")
             << int(UpdatePhase::downloading) << u"Update available"_s << u"Starting download…"_s << false
             << false << u"Cancel"_s << false << true;
-        QTest::newRow("ready") << int(UpdatePhase::ready) << u"Update ready to install"_s
-                               << u"Download complete. Click Install to run the Windows setup (or open the "
-                                  u"macOS disk image). Kestrelink will close on Windows so the installer can "
-                                  u"replace the app."_s
-                               << false << true << u"Install"_s << true << true;
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+        const QString ready = u"Download complete. Click Install to run the Windows setup (or open the macOS "
+                              u"disk image). Kestrelink will close on Windows so the installer can replace "
+                              u"the app."_s;
+#else
+        // What Install does here: the package opens in the software installer, and the app ends.
+        const QString ready = u"Download complete. Click Install to open the package in your software "
+                              u"installer. Kestrelink then closes so that the package can replace it."_s;
+#endif
+        QTest::newRow("ready") << int(UpdatePhase::ready) << u"Update ready to install"_s << ready << false
+                               << true << u"Install"_s << true << true;
         QTest::newRow("installing") << int(UpdatePhase::installing) << u"Update available"_s << hint << false
                                     << false << u"Opening…"_s << true << false;
         QTest::newRow("error") << int(UpdatePhase::error) << u"Update available"_s

@@ -4,6 +4,8 @@
 #include "core/utils/formatters.h"
 #include "core/utils/logging.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,8 +58,15 @@ UpdateDialogModel::Texts UpdateDialogModel::Texts::of(const State &state)
         }
         break;
     case UpdatePhase::ready:
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
         texts.detail = u"Download complete. Click Install to run the Windows setup (or open the macOS disk "
                        u"image). Kestrelink will close on Windows so the installer can replace the app."_s;
+#else
+        // Install hands the package to the desktop's handler for its type, then the app ends.
+        texts.detail = QCoreApplication::translate(
+            "UpdateDialogModel", "Download complete. Click Install to open the package in your software "
+                                 "installer. Kestrelink then closes so that the package can replace it.");
+#endif
         break;
     case UpdatePhase::error:
         texts.detail = state.errorMessage.isEmpty() ? u"Update failed."_s : state.errorMessage;
