@@ -2,10 +2,13 @@
 
 #include "core/utils/logging.h"
 
+#include <QCoroDBusPendingCall>
 #include <QCoroSignal>
+#include <QDBusMessage>
 #include <QPointer>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrelink {
@@ -40,8 +43,54 @@ void SecretStore::noteUnavailable(const QString &reason)
     if (!_keychainUnavailable) {
         qCWarning(lcSecurity) << "keychain unavailable; secrets are kept in memory for this run only:"
                               << reason;
+        _keychainUnavailable = true;
+        Q_EMIT keychainUnavailableChanged();
     }
-    _keychainUnavailable = true;
+}
+
+void SecretStore::noteAvailable()
+{
+    if (_keychainUnavailable) {
+        _keychainUnavailable = false;
+        Q_EMIT keychainUnavailableChanged();
+    }
+}
+
+QCoro::Task<> SecretStore::checkKeychainService(QDBusConnection bus)
+{
+#ifdef Q_OS_LINUX
+    using namespace Qt::StringLiterals;
+    if (!bus.isConnected()) {
+        noteUnavailable(u"no session bus"_s);
+        co_return;
+    }
+    static const QStringList kKeychainServices{u"org.freedesktop.secrets"_s, u"org.kde.kwalletd5"_s,
+                                               u"org.kde.kwalletd6"_s};
+    constexpr int kBusTimeoutMs = 5000;
+    QPointer<SecretStore> self(this);
+    QStringList names;
+    for (const auto &method : {u"ListNames"_s, u"ListActivatableNames"_s}) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, method);
+        const QDBusMessage reply = co_await bus.asyncCall(call, kBusTimeoutMs);
+        if (!self) {
+            co_return;
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            // The bus did not say: leave it to the keychain calls to find out.
+            co_return;
+        }
+        names += reply.arguments().constFirst().toStringList();
+    }
+    const bool offered = std::any_of(kKeychainServices.begin(), kKeychainServices.end(),
+                                     [&](const QString &service) { return names.contains(service); });
+    if (!offered) {
+        noteUnavailable(u"no Secret Service or KWallet on the session bus"_s);
+    }
+#else
+    Q_UNUSED(bus);
+    co_return;
+#endif
 }
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
@@ -63,7 +112,7 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
         noteUnavailable(job->errorString());
         co_return _memory.contains(key) ? std::optional(_memory.value(key)) : std::nullopt;
     }
-    _keychainUnavailable = false;
+    noteAvailable();
     if (job->error() == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
@@ -104,7 +153,7 @@ QCoro::Task<> SecretStore::write(QString key, QString secret)
         }
         co_return;
     }
-    _keychainUnavailable = false;
+    noteAvailable();
     _memory.remove(key);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -29,11 +30,22 @@ public:
     // Stores the secret; an empty one removes the entry.
     QCoro::Task<> write(QString key, QString secret);
 
-    // The last keychain call failed for want of a reachable keychain.
+    // On Linux the keychain is a service of the session bus: the Secret Service, or KWallet on older
+    // KDE desktops. When none runs and none can be started on demand, secrets are kept in memory from
+    // now on, known without asking the keychain itself (which may ask the user to unlock it).
+    // Elsewhere nothing is checked.
+    QCoro::Task<> checkKeychainService(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // The last keychain call failed for want of a reachable keychain, or there is none to ask:
+    // secrets are kept for this run only.
     bool keychainUnavailable() const { return _keychainUnavailable; }
+
+Q_SIGNALS:
+    void keychainUnavailableChanged();
 
 private:
     void noteUnavailable(const QString &reason);
+    void noteAvailable();
 
     QString _service;
     QHash<QString, QString> _memory;

@@ -35,6 +35,8 @@ PairingController::PairingController(ReceivedFilesStore &receivedFilesStore,
       _activity(_transfers, _sendQueue), _routes(_phone, _codePairing, _nearby, _transfers)
 {
     _phone.setPortSource([this] { return advertisedPort(); });
+    connect(&_secrets, &SecretStore::keychainUnavailableChanged, this,
+            &PairingController::keyringMissingChanged);
     // Each second of the ticker drops a nearby request nobody answered in time.
     connect(&_codePairing, &CodePairing::ticked, &_nearby, &NearbyPairing::clearExpiredRequest);
     connect(&_codePairing, &CodePairing::refreshed, this, &PairingController::sessionRefreshed);
@@ -93,6 +95,10 @@ QCoro::Task<> PairingController::start()
     QString failure;
     try {
         const DesktopIdentity identity = _identityStore.loadOrCreate();
+        co_await _secrets.checkKeychainService();
+        if (!self) {
+            co_return;
+        }
         co_await loadConnectionSettings();
         if (!self) {
             co_return;

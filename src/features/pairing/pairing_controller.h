@@ -43,6 +43,8 @@ class PairingController : public QObject {
     Q_PROPERTY(kestrelink::PhoneSendQueue *sending READ sendingPart CONSTANT)
     Q_PROPERTY(kestrelink::TransferActivityTracker *activity READ activityPart CONSTANT)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool keyringMissing READ keyringMissing NOTIFY keyringMissingChanged)
+    Q_PROPERTY(QString startNotice READ startNotice NOTIFY startNoticeChanged)
 
 public:
     // Where the controller finds its files and interfaces; tests hand in their own.
@@ -98,6 +100,10 @@ public:
 
     // What fails while listening (the API's port, the FTP server's) or starting, for the user.
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    // No keyring keeps the FTP password: it lasts until the app quits.
+    bool keyringMissing() const { return _secrets.keychainUnavailable(); }
+    // What the start had to turn off and why, for the user once the window is up; empty when nothing.
+    const QString &startNotice() const { return _startNotice; }
     // The port the HTTP API really listens on, else the preferred one.
     int advertisedPort() const;
     bool isServerListening() const { return _apiServer.isListening(); }
@@ -139,6 +145,8 @@ public:
 
 Q_SIGNALS:
     void errorMessageChanged();
+    void keyringMissingChanged();
+    void startNoticeChanged();
     void tasksFinished();
 
 private:
@@ -183,6 +191,7 @@ private:
     LocalApiRoutes _routes;
 
     std::optional<QString> _errorMessage;
+    QString _startNotice;
     bool _started = false;
     int _tasksInFlight = 0;
 

@@ -142,10 +142,17 @@ QCoro::Task<> PairingController::loadConnectionSettings()
     _discoveryVisible = settings.discoveryVisible();
     _transfers.setAutoAccept(!settings.requireConfirmation());
     _transfers.setHideCompleteUnder5Mb(settings.hideCompleteUnder5Mb());
-    _ftpEnabled = settings.ftpEnabled();
+    // The server never runs without a password, so the switch does not say it does. Without a
+    // keyring the password of the last run is gone: the user is told so once the window is up.
+    _ftpEnabled = settings.ftpEnabled() && !settings.ftpPassword().isEmpty();
     _ftpUsername = settings.ftpUsername();
     _ftpPassword = settings.ftpPassword();
     _ftpPort = boundPort(settings.ftpPort());
+    if (settings.ftpEnabled() && !_ftpEnabled && _secrets.keychainUnavailable()) {
+        _startNotice = tr("FTP is off: with no keyring, its password was not kept. Set it again on the "
+                          "Connection screen.");
+        Q_EMIT startNoticeChanged();
+    }
 }
 
 QCoro::Task<> PairingController::persistSettings()

@@ -34,6 +34,17 @@ private Q_SLOTS:
         QCOMPARE(await(SecretStore(service).read(u"ftpPassword"_s)), std::nullopt);
     }
 
+    // The keyring on this bus is found without asking it anything, and its secrets outlive the run.
+    void findsTheKeyringOnTheBus()
+    {
+        SecretStore store(u"Kestrelink-test"_s);
+        await(store.checkKeychainService());
+        QVERIFY(!store.keychainUnavailable());
+        await(store.write(u"ftpPassword"_s, u"kept"_s));
+        QCOMPARE(await(SecretStore(u"Kestrelink-test"_s).read(u"ftpPassword"_s)), std::optional(u"kept"_s));
+        await(store.write(u"ftpPassword"_s, QString()));
+    }
+
     void clearPasswordMovesToKeychain()
     {
         QTemporaryDir dir;

@@ -2,8 +2,10 @@
 // on at start when enabled with a password, a restart on another port, a taken port refused with its
 // message and the settings rolled back, and off again.
 #include "controller_fixture.h"
+#include "features/connection/ui/connection_screen_model.h"
 #include "support/curl_ftp.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 
 class TestPairingControllerFtp : public ControllerFixture {
@@ -35,6 +37,8 @@ private Q_SLOTS:
         start();
         QVERIFY(_controller->ftpServer().isRunning());
         QCOMPARE(_controller->ftpServer().port(), std::optional<int>(port));
+        QVERIFY(_controller->connectionSettings().ftpEnabled());
+        QCOMPARE(_controller->startNotice(), QString());
         // The save folder was created for it, and what it holds is what the client sees.
         writeAll(QDir(file(u"inbox"_s)).filePath(u"scan.pdf"_s), "pdf");
         writeAll(QDir(file(u"inbox"_s)).filePath(u"photo.jpg"_s), "jpg");
@@ -46,6 +50,8 @@ private Q_SLOTS:
     {
         start();
         QVERIFY(!_controller->ftpServer().isRunning());
+        // No settings file yet, so the keychain was never asked: the bus alone told that there is none.
+        QVERIFY(_controller->keyringMissing());
         const int first = freePort();
         const auto firstAnswer = applyFtp(true, first);
         QVERIFY2(!firstAnswer, qPrintable(firstAnswer.value_or(QString())));
@@ -76,6 +82,42 @@ private Q_SLOTS:
         QCOMPARE(applyFtp(false, second), std::nullopt);
         QVERIFY(!_controller->ftpServer().isRunning());
         QCOMPARE(ftpListing(second), std::nullopt);
+    }
+
+    // This bus has no Secret Service: the password of a run is kept for that run only, and the next
+    // start says that FTP is off and why, on the switch, on the Connection screen and once at start.
+    void withoutAKeyringThePasswordLastsTheRun()
+    {
+        const int port = freePort();
+        writeAll(file(u"connection_settings.json"_s),
+                 QByteArray(R"({"preferredPort": 0, "ftpEnabled": true, "ftpPort": )") +
+                     QByteArray::number(port) + "}");
+        PairingController &controller = make();
+        QSignalSpy notices(&controller, &PairingController::startNoticeChanged);
+        QSignalSpy keyring(&controller, &PairingController::keyringMissingChanged);
+        await(controller.start());
+        QVERIFY(_controller->keyringMissing());
+        QVERIFY(!_controller->ftpServer().isRunning());
+        QVERIFY(!_controller->connectionSettings().ftpEnabled());
+        QCOMPARE(
+            _controller->startNotice(),
+            u"FTP is off: with no keyring, its password was not kept. Set it again on the Connection screen."_s);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(keyring.size(), 1);
+
+        ConnectionScreenModel screen;
+        screen.setPairing(_controller.get());
+        QVERIFY(!screen.ftpEnabled());
+        QCOMPARE(
+            screen.keyringNote(),
+            u"No keyring is available: the FTP password is kept only until you quit Kestrelink. Install and "
+            "unlock a keyring (such as GNOME Keyring or KWallet) to keep it."_s);
+
+        // Set again, it serves for this run, and is still written nowhere in the clear.
+        QCOMPARE(applyFtp(true, port), std::nullopt);
+        QVERIFY(ftpListing(port).has_value());
+        QVERIFY(!readAll(file(u"connection_settings.json"_s)).contains("s3cret"));
+        QVERIFY(_controller->connectionSettings().ftpEnabled());
     }
 
     void aTakenPortAtStartIsQuiet()

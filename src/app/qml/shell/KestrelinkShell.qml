@@ -112,6 +112,17 @@ Item {
         }
     }
 
+    // What the start had to turn off is told once the window is up, a little longer than other lines.
+    function showStartNotice() {
+        if (PairingController.startNotice !== "")
+            snackBar.show(PairingController.startNotice, 10000)
+    }
+    Connections {
+        target: PairingController
+        function onStartNoticeChanged() { shell.showStartNotice() }
+    }
+    Component.onCompleted: showStartNotice()
+
     // What the screens ask of the frame.
     Connections {
         target: screen.item

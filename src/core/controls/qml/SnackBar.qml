@@ -13,8 +13,9 @@ Rectangle {
     function hide() { message = ""; hideTimer.stop() }
 
     visible: message !== ""
-    width: Math.min(label.implicitWidth + 40, parent ? parent.width - 40 : 480)
-    height: 48
+    // One line as wide as it needs; a longer message wraps rather than losing its end.
+    width: Math.min(label.implicitWidth + 40, parent ? Math.min(parent.width - 40, 720) : 480)
+    height: Math.max(48, label.height + 28)
     radius: 10
     color: AppTheme.dark ? "#262626" : AppTheme.colors.textPrimary
     Accessible.role: Accessible.AlertMessage
@@ -22,10 +23,14 @@ Rectangle {
     AppLabel {
         id: label
         objectName: "snackBarText"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 20
         anchors.rightMargin: 20
         verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        elide: Text.ElideNone
         text: bar.message
         color: AppTheme.dark ? AppTheme.colors.textPrimary : AppTheme.colors.surface
     }

@@ -33,6 +33,8 @@ void ConnectionScreenModel::setPairing(PairingController *pairing)
         connect(&_pairing->phone(), &PairedPhone::statusChanged, this, &ConnectionScreenModel::stateChanged);
         connect(_pairing, &PairingController::errorMessageChanged, this,
                 &ConnectionScreenModel::stateChanged);
+        connect(_pairing, &PairingController::keyringMissingChanged, this,
+                &ConnectionScreenModel::stateChanged);
     }
     hydrate(true);
     Q_EMIT pairingChanged();
@@ -55,6 +57,15 @@ QString ConnectionScreenModel::controllerError() const
         return {};
     }
     return _pairing->errorMessage().value_or(QString());
+}
+
+QString ConnectionScreenModel::keyringNote() const
+{
+    if (!_pairing || !_pairing->keyringMissing()) {
+        return {};
+    }
+    return tr("No keyring is available: the FTP password is kept only until you quit Kestrelink. "
+              "Install and unlock a keyring (such as GNOME Keyring or KWallet) to keep it.");
 }
 
 void ConnectionScreenModel::hydrate(bool force)

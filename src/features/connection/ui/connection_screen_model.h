@@ -32,6 +32,7 @@ class ConnectionScreenModel : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY stateChanged)
     Q_PROPERTY(QString controllerError READ controllerError NOTIFY stateChanged)
+    Q_PROPERTY(QString keyringNote READ keyringNote NOTIFY stateChanged)
 
 public:
     static constexpr int kDefaultPreferredPort = 5656;
@@ -61,6 +62,8 @@ public:
     bool saving() const { return _saving; }
     const QString &saveError() const { return _saveError; }
     QString controllerError() const;
+    // Said beside the FTP password when no keyring keeps it; empty when one does.
+    QString keyringNote() const;
     bool hydrated() const { return _hydrated; }
 
     void setDeviceName(const QString &value) { setDraft(_deviceName, value); }

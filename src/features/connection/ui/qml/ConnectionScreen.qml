@@ -224,6 +224,32 @@ Item {
                             }
                         }
                     }
+                    // Without a keyring the password lives only as long as the app runs.
+                    Rectangle {
+                        objectName: "keyringNotice"
+                        visible: draft.keyringNote !== ""
+                        Layout.fillWidth: true
+                        implicitHeight: keyringNotice.implicitHeight + 20
+                        radius: 10
+                        color: Qt.rgba(AppTheme.colors.warning.r, AppTheme.colors.warning.g, AppTheme.colors.warning.b, 0.08)
+                        border.width: 1
+                        border.color: Qt.rgba(AppTheme.colors.warning.r, AppTheme.colors.warning.g, AppTheme.colors.warning.b, 0.3)
+                        RowLayout {
+                            id: keyringNotice
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            spacing: 8
+                            AppIcon { name: "warning"; size: 18; color: AppTheme.colors.warning; Layout.alignment: Qt.AlignTop }
+                            AppLabel {
+                                Layout.fillWidth: true
+                                text: draft.keyringNote
+                                style: AppTypography.small
+                                color: AppTheme.colors.textPrimary
+                                wrapMode: Text.WordWrap
+                                elide: Text.ElideNone
+                            }
+                        }
+                    }
                 }
 
                 SettingsSection {
