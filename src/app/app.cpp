@@ -168,20 +168,34 @@ void KestrelinkApp::startServices()
     runDetached(bootstrap(), lcApp(), "the start-up sequence");
 }
 
-void KestrelinkApp::raiseWindow()
+void KestrelinkApp::raiseWindow(const QString &activationToken)
 {
     QQuickWindow *shown = window();
     if (!shown) {
         return;
     }
-    qCInfo(lcApp) << "asked to raise the window";
+    qCInfo(lcApp) << "asked to raise the window"
+                  << (activationToken.isEmpty() ? "without an activation token" : "with an activation token");
     if (shown->windowStates().testFlag(Qt::WindowMinimized)) {
         shown->showNormal();
     } else {
         shown->show();
     }
     shown->raise();
+    if (activationToken.isEmpty()) {
+        shown->requestActivate();
+        return;
+    }
+    // Qt's Wayland client hands the token in XDG_ACTIVATION_TOKEN to the compositor, and clears it,
+    // when the compositor offers xdg-activation; elsewhere it stays unused, and goes here.
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     shown->requestActivate();
+    if (qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qCInfo(lcApp) << "the activation token was not taken: this display has no xdg-activation";
+    } else {
+        qCInfo(lcApp) << "the activation token went to the compositor";
+    }
 }
 
 QQuickWindow *KestrelinkApp::window() const

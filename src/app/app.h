@@ -69,8 +69,9 @@ public:
     DesktopUpdater &desktopUpdater() { return *_desktopUpdater; }
     QQuickWindow *window() const;
     // Shows the window (restored when minimised), raises it and asks for the focus: what a second
-    // start of the app asks for.
-    void raiseWindow();
+    // start of the app asks for. A Wayland compositor gives the focus only with the activation token
+    // of the second start's launcher (empty when it had none).
+    void raiseWindow(const QString &activationToken = {});
     bool isBootstrapped() const { return _bootstrapped; }
     bool isDisposed() const { return _disposed; }
 

@@ -43,8 +43,19 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::first;
     }
     bus.unregisterObject(kObjectPath);
-    QDBusMessage call = QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"Activate"_s);
-    const QDBusMessage answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    QDBusMessage answer;
+    if (!token.isEmpty()) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"ActivateWithToken"_s);
+        call << token;
+        answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
+    }
+    // A running app of an older build knows only Activate.
+    if (token.isEmpty() || answer.errorName() == u"org.freedesktop.DBus.Error.UnknownMethod"_s) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"Activate"_s);
+        answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
+    }
     if (answer.type() == QDBusMessage::ReplyMessage) {
         qCDebug(lcApp) << "the app already runs in this session; its window was raised";
         return Claim::handedOver;
@@ -55,7 +66,12 @@ SingleInstance::Claim SingleInstance::claim()
 
 void SingleInstance::Activate()
 {
-    Q_EMIT activationRequested();
+    Q_EMIT activationRequested({});
+}
+
+void SingleInstance::ActivateWithToken(const QString &activationToken)
+{
+    Q_EMIT activationRequested(activationToken);
 }
 
 } // namespace kestrelink

@@ -7,7 +7,8 @@ namespace kestrelink {
 
 // One app per user session: the first start owns the session bus name of the app id and raises its
 // window when asked; a later start asks it to and ends. Without a session bus every start goes on as
-// before (and a second one then finds the port taken).
+// before (and a second one then finds the port taken). A later start hands over the activation token
+// its launcher gave it (XDG_ACTIVATION_TOKEN): on Wayland a window takes the focus only with one.
 class SingleInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.kestrelink.Kestrelink")
@@ -30,11 +31,14 @@ public:
     Claim claim();
 
 public Q_SLOTS:
-    // Called over D-Bus by a later start.
+    // Called over D-Bus by a later start that has no activation token (or by one of an older build).
     Q_SCRIPTABLE void Activate();
+    // ... by a later start with the activation token of its launcher.
+    Q_SCRIPTABLE void ActivateWithToken(const QString &activationToken);
 
 Q_SIGNALS:
-    void activationRequested();
+    // The token is empty when the later start had none.
+    void activationRequested(const QString &activationToken);
 
 private:
     bool _registered = false;
