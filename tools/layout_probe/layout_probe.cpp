@@ -66,6 +66,7 @@ LayoutProbe::LayoutProbe()
         _settleMs = 3000;
     }
     _handshakePath = qEnvironmentVariable("KESTRELINK_LAYOUT_HANDSHAKE");
+    _firstOnly = qEnvironmentVariable("KESTRELINK_LAYOUT_STEPS") == u"first"_s;
     _tick.setInterval(kTickMs);
     connect(&_tick, &QTimer::timeout, this, &LayoutProbe::waitForWindow);
     _tick.start();
@@ -96,6 +97,12 @@ void LayoutProbe::waitForWindow()
     // The frames are counted on this thread, whichever thread renders them.
     connect(
         _window, &QQuickWindow::frameSwapped, this, [this] { ++_frames; }, Qt::QueuedConnection);
+    // The window itself tells, also as it closes.
+    const auto logActive = [shown = static_cast<QWindow *>(_window.data())] {
+        qCInfo(lcProbe) << (shown->isActive() ? "window active" : "window not active");
+    };
+    connect(_window, &QWindow::activeChanged, this, logActive);
+    logActive();
     // Keys go where a user's would: to the active window.
     _window->requestActivate();
     QTimer::singleShot(_settleMs, this, &LayoutProbe::begin);
@@ -112,8 +119,11 @@ void LayoutProbe::begin()
     if (destinations.isEmpty()) {
         fault(u"no navigation items found"_s);
     }
-    _steps << Steps::start() << Steps::screens(destinations);
-    if (!_handshakePath.isEmpty()) {
+    _steps << Steps::start();
+    if (!_firstOnly) {
+        _steps << Steps::screens(destinations);
+    }
+    if (!_handshakePath.isEmpty() && !_firstOnly) {
         _round = u"wide"_s;
         _steps << Steps::dialogs(true) << Steps::resize(kNarrow, u"narrow"_s) << Steps::screens(destinations)
                << Steps::dialogs(false);
@@ -561,7 +571,9 @@ void LayoutProbe::finish()
     } else {
         std::fputs(text.constData(), stderr);
     }
-    QCoreApplication::exit(_faults == 0 && _checks > 0 ? 0 : 3);
+    if (!_firstOnly) {
+        QCoreApplication::exit(_faults == 0 && _checks > 0 ? 0 : 3);
+    }
 }
 
 } // namespace layoutprobe

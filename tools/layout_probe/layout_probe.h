@@ -7,6 +7,9 @@
 // in the window as it starts and then narrowed to 600x900. After each it checks the window's layout
 // (LayoutInspector). It writes what it found to KESTRELINK_LAYOUT_REPORT (or standard error) and
 // quits the app: exit code 0 when every step was reached and everything looked right, 3 when not.
+// With KESTRELINK_LAYOUT_STEPS=first it checks the first screen (Home) only, writes its report and
+// leaves the app running, for a script that goes on with it. Whether the window is the active one
+// is logged as it changes ("window active" / "window not active", category kestrelink.layoutprobe).
 //
 // Some steps need the phone or the update server to act first. The probe appends "wait WORD ROUND"
 // to the handshake file and goes on once the script driving the run has appended "done WORD ROUND"
@@ -95,6 +98,7 @@ private:
     QTimer _tick;
     QElapsedTimer _run;
     int _settleMs = 3000;
+    bool _firstOnly = false;
     QString _handshakePath;
     QPointer<QQuickWindow> _window;
     QList<Step> _steps;

@@ -6,7 +6,7 @@ namespace layoutprobe {
 
 Step Steps::start()
 {
-    return {u"start"_s, {check()}};
+    return {u"start"_s, {screen(u"home"_s), check()}};
 }
 
 QList<Step> Steps::screens(const QStringList &destinations)

@@ -54,7 +54,7 @@ class Steps {
     using Kind = Action::Kind;
 
 public:
-    // The window as the app starts.
+    // The window as the app starts: Home.
     static Step start();
 
     // Each screen of the sidebar, clicked.
