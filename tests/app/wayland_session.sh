@@ -6,12 +6,13 @@
 #   2. the compositor made the window the active one (the seat's keyboard focus), and another client's
 #      window then took that from it;
 #   3. a second start, given an activation token as a launcher gives one (XDG_ACTIVATION_TOKEN),
-#      hands it to the first over the session bus and ends; the first raises its window with it and
-#      says whether the compositor took the token. When it did, the window must become active again;
-#      weston 10 offers no xdg-activation, so there the check ends at the token reaching Qt;
+#      hands it to the first over the session bus and ends; the first raises its window with it, and
+#      the token goes to the compositor when it offers xdg-activation. weston 10 does not, so there
+#      the check ends at the token reaching Qt's activation, which leaves it unused;
 #   4. SIGTERM ends the app with exit 0, its window's place written.
 #   wayland_session.sh APP PLUGIN_DIR   (inside tests/support/sandbox isolated, on a private session
-#                                        bus; exit 77 when weston or Xvfb is missing, 1 under CI)
+#                                        bus; exit 77 when weston, wayland-info or Xvfb is missing, 1
+#                                        under CI)
 set -euo pipefail
 app=$(readlink -f "$1")
 plugins=$(readlink -f "$2")
@@ -19,7 +20,7 @@ plugins=$(readlink -f "$2")
 if ip -o link show | grep -qv ': lo:'; then
   echo "run me inside tests/support/sandbox isolated"; exit 1
 fi
-for tool in weston weston-simple-shm Xvfb; do
+for tool in weston weston-simple-shm wayland-info Xvfb; do
   if ! command -v "$tool" > /dev/null; then
     echo "$tool is not installed (scripts/setup installs it)"
     if [ -n "${CI:-}" ]; then exit 1; fi
@@ -75,12 +76,15 @@ fail() {
 mkfifo display
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3> display 2> xvfb.log &
 xvfb=$!
-read -r -t 20 display < display || { echo "Xvfb did not start"; cat xvfb.log; exit 1; }
-DISPLAY=:$display weston --backend=x11-backend.so --use-pixman --width=1400 --height=900 --no-config \
+read -r -t 20 number < display || { echo "Xvfb did not start"; cat xvfb.log; exit 1; }
+DISPLAY=:$number weston --backend=x11-backend.so --use-pixman --width=1400 --height=900 --no-config \
   --socket=kestrelink-0 --log="$work/weston.log" > weston.out 2>&1 &
 weston_pid=$!
 wait_for 20 "$weston_pid" test -S "$XDG_RUNTIME_DIR/kestrelink-0" \
   || { echo "weston did not start"; cat weston.out weston.log; exit 1; }
+# What the compositor offers: a seat, and xdg-activation or not.
+WAYLAND_DISPLAY=kestrelink-0 timeout 10 wayland-info > globals.txt 2>&1 || { cat globals.txt; exit 1; }
+grep -q "'wl_seat'" globals.txt || { echo "weston offers no seat"; cat globals.txt; exit 1; }
 
 # The app: Wayland only (no X display to fall back to), the probe in its first-screen mode, and the
 # lines this script reads.
@@ -120,13 +124,16 @@ echo "second start exited with $status after $(( ($(date +%s%N) - second_started
 [ "$status" -eq 0 ] || { cat second.log; fail "the second start did not hand over"; }
 wait_for 5 "$app_pid" in_log "asked to raise the window with an activation token" \
   || fail "the first start was not asked to raise its window with the token"
-taken() { in_log "the activation token went to the compositor"; }
-either() { taken || in_log "the activation token was not taken"; }
-wait_for 5 "$app_pid" either || fail "the first start did not say what became of the token"
-if taken; then
-  wait_for 5 "$app_pid" focus_went 3 || fail "the compositor took the token but did not activate the window"
-  echo "raised: the compositor took the token and activated the window"
+# Qt hands the token to a compositor that offers xdg-activation, and to no other. The token is made up
+# here (a launcher gets a real one from the compositor), so a compositor would rightly not act on it:
+# whether the window then became active is not checked.
+if grep -q "'xdg_activation_v1'" globals.txt; then
+  wait_for 5 "$app_pid" in_log "the activation token went to the compositor" \
+    || fail "the compositor offers xdg-activation, but the token did not go to it"
+  echo "raised: the token went to the compositor"
 else
+  wait_for 5 "$app_pid" in_log "the activation token was not taken" \
+    || fail "the first start did not say what became of the token"
   echo "raised: the token reached the window's activation; this compositor offers no xdg-activation"
 fi
 kill -0 "$app_pid" 2>/dev/null || fail "the first start is gone"
