@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real binary as a Wayland client, as it runs in a GNOME or KDE session on Debian 12: weston 10
 # (its X11 backend on a private Xvfb, which gives the compositor a seat with a keyboard and a pointer,
-# as a desktop session has), a fresh home, nobody paired, no X display for the app. It checks that
+# as a desktop session has; weston 10's headless backend has none, and Qt 6.4's Wayland text input
+# then crashes on the first text field), a fresh home, nobody paired, no X display for the app. It
+# checks that
 #   1. the window shows Home, and the layout probe (the first screen only) finds nothing wrong;
 #   2. the compositor made the window the active one (the seat's keyboard focus), and another client's
 #      window then took that from it;
