@@ -11,6 +11,7 @@
 #include "app/app.h"
 
 #include "app/quick_item_lookup.h"
+#include "features/connection/ui/firewall_row_model.h"
 #include "features/pairing/pairing_controller.h"
 #include "features/sending/models/transfer_activity.h"
 #include "features/sending/ui/views/send_files_screen_model.h"
@@ -111,6 +112,29 @@ std::vector<std::pair<const QQuickItem *, QRectF>> layoutSignature(QQuickWindow 
     return signature;
 }
 
+// Every text the window shows, as the layout check sees them: visible, not faded out.
+QStringList visibleTexts(QQuickWindow *window)
+{
+    QStringList texts;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0) {
+            return;
+        }
+        if (LayoutInspector::isText(item)) {
+            const QString text = item->property("text").toString();
+            if (!text.trimmed().isEmpty()) {
+                texts.append(text);
+            }
+        }
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            visit(child);
+        }
+    };
+    visit(window->contentItem());
+    return texts;
+}
+
 // Waits until nothing shown has moved or resized for a few frames: a state that changed a moment ago
 // (a scan that ended, a row that appeared) is laid out on the next frame, not at once. Bounded, so
 // that something that keeps moving is looked at as it stands.
@@ -153,6 +177,16 @@ public:
                     std::printf("%s: %s\n", qPrintable(look), qPrintable(problem));
                 }
                 faults += static_cast<int>(problems.size());
+#ifndef Q_OS_WIN
+                // Texts meant for Windows never show elsewhere.
+                for (const QString &text : visibleTexts(window)) {
+                    if (text.contains(u"Windows"_s)) {
+                        std::printf("%s: shows a text for Windows: '%s'\n", qPrintable(look),
+                                    qPrintable(text));
+                        ++faults;
+                    }
+                }
+#endif
                 if (_folder.isEmpty()) {
                     continue;
                 }
@@ -383,6 +417,9 @@ int main(int argc, char *argv[])
     {
         QMetaObject::invokeMethod(find(window, "nav_connection"), "tapped");
         waitFor([&] { return find(window, "connectionScreen") != nullptr; });
+        // The Firewall row from fixed findings rather than this computer's firewall.
+        auto *firewall = qobject_cast<FirewallRowModel *>(find(window, "firewallRowModel"));
+        firewall->showStatus(FirewallStatus());
         wait(300);
         shooter.shoot(u"connection"_s);
         QObject *draft = find(window, "connectionScreen")->property("model").value<QObject *>();
@@ -402,6 +439,32 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(draft, "save");
         waitFor([&] { return !draft->property("saving").toBool(); });
         shooter.shoot(u"connection-refused"_s);
+        // The Firewall row for each firewall it knows, from fixed findings.
+        const QList<FirewallPort> ports{{FirewallPort::Protocol::tcp, 5656},
+                                        {FirewallPort::Protocol::udp, 5657}};
+        const std::array<std::pair<const char *, FirewallStatus>, 4> firewalls{{
+            {"connection-firewall-none", FirewallStatus()},
+            {"connection-firewall-firewalld",
+             FirewallStatus(
+                 {.kind = FirewallStatus::Kind::firewalld, .zone = u"home"_s, .closedPorts = ports})},
+            {"connection-firewall-ufw",
+             FirewallStatus({.kind = FirewallStatus::Kind::ufw, .closedPorts = ports})},
+            {"connection-firewall-nftables", FirewallStatus({.kind = FirewallStatus::Kind::nftables,
+                                                             .closedPorts = ports,
+                                                             .nftFamily = u"inet"_s,
+                                                             .nftTable = u"filter"_s,
+                                                             .nftChain = u"input"_s,
+                                                             .nftConfigPath = u"/etc/nftables.conf"_s})},
+        }};
+        // The row is the last one: kept in view while the texts wrap anew at each width.
+        QTimer keepAtEnd;
+        QObject::connect(&keepAtEnd, &QTimer::timeout, sections, scrollToEnd);
+        keepAtEnd.start(40);
+        for (const auto &[name, status] : firewalls) {
+            firewall->showStatus(status);
+            shooter.shoot(QString::fromLatin1(name));
+        }
+        keepAtEnd.stop();
         QMetaObject::invokeMethod(find(window, "nav_home"), "tapped");
         wait(300);
     }
