@@ -28,14 +28,6 @@ bool hasForbiddenCharacter(const QString &argument)
     return argument.contains(u'\r') || argument.contains(u'\n') || argument.contains(QChar(u'\0'));
 }
 
-// The client's address as one text, an IPv4 address mapped into IPv6 written as IPv4.
-QString clientAddress(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
 // A decimal number of at most `digits` digits, nothing else.
 std::optional<int> parseNumber(const QString &text, int digits)
 {
@@ -51,6 +43,13 @@ std::optional<int> parseNumber(const QString &text, int digits)
 }
 
 } // namespace
+
+QString FtpSession::clientAddress(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
 
 FtpSession::FtpSession(std::unique_ptr<QTcpSocket> control, QString username, QString password, QString root,
                        Timeouts timeouts, std::shared_ptr<FtpLoginThrottle> logins, qint64 descriptorReserve)

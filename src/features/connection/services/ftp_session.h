@@ -26,6 +26,9 @@ class FtpSession {
 public:
     using SteadyClock = std::chrono::steady_clock;
 
+    // The client's address as one text, an IPv4 address mapped into IPv6 written as IPv4.
+    static QString clientAddress(const QHostAddress &address);
+
     // How long the session waits; tests shorten them.
     struct Timeouts {
         // For the data connection to open after 150 (the client to connect, or we to it).

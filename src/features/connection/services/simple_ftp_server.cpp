@@ -25,13 +25,6 @@ namespace {
 // How long after the last session ended its freed memory is handed back.
 constexpr std::chrono::seconds kMemoryReleaseDelay{2};
 
-QString clientAddress(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
 } // namespace
 
 SimpleFtpServer::SimpleFtpServer(FtpSession::Timeouts timeouts, QObject *parent)
@@ -116,7 +109,7 @@ void SimpleFtpServer::_acceptPending()
         }
         accepted->setParent(nullptr);
         std::unique_ptr<QTcpSocket> socket(accepted);
-        const QString address = clientAddress(socket->peerAddress());
+        const QString address = FtpSession::clientAddress(socket->peerAddress());
         if (const auto refusal = _admit(address)) {
             qCDebug(lcFtp).noquote() << u"ftp connection from %1 refused: %2"_s.arg(address, *refusal);
             // Written at once into an empty send buffer; then the descriptor goes.
