@@ -58,10 +58,10 @@ private Q_SLOTS:
 
         QTest::newRow("nothing active")
             << u"none"_s << u"No firewall is blocking incoming connections."_s
-            << u"Kestrelink found no active firewall on this computer."_s << QString() << QString();
+            << u"Kestrelink found no active firewall on this computer."_s << QString() << u"Check again"_s;
         QTest::newRow("firewalld not running, nothing else")
             << u"firewalld stopped"_s << u"No firewall is blocking incoming connections."_s
-            << u"Kestrelink found no active firewall on this computer."_s << QString() << QString();
+            << u"Kestrelink found no active firewall on this computer."_s << QString() << u"Check again"_s;
         QTest::newRow("firewalld, ports closed")
             << u"firewalld"_s << u"The firewall may block phones"_s
             << u"firewalld does not open 5656/tcp and 5657/udp in the zone \"home\". Opening them asks for "
@@ -69,7 +69,8 @@ private Q_SLOTS:
             << QString() << u"Open ports"_s;
         QTest::newRow("firewalld, ports open")
             << u"firewalld open"_s << u"The firewall lets phones through"_s
-            << u"firewalld opens the ports Kestrelink uses in the zone \"home\"."_s << QString() << QString();
+            << u"firewalld opens the ports Kestrelink uses in the zone \"home\"."_s << QString()
+            << u"Check again"_s;
         QTest::newRow("ufw active") << u"ufw"_s << u"The firewall may block phones"_s
                                     << u"ufw is active. To let phones reach Kestrelink, open 5656/tcp and "
                                        u"5657/udp with these commands:"_s
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::newRow("addPort succeeds")
             << false << u"The firewall now lets phones reach Kestrelink (zone \"home\")."_s
-            << u"The firewall lets phones through"_s << QString();
+            << u"The firewall lets phones through"_s << u"Check again"_s;
         QTest::newRow("addPort refused")
             << true << u"The ports were not opened: the firewall change was not authorised."_s
             << u"The firewall may block phones"_s << u"Open ports"_s;
@@ -165,6 +166,19 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"sudo ufw allow 5656/tcp\nsudo ufw allow 5657/udp"_s);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), u"Commands copied. Paste them in a terminal."_s);
+    }
+
+    // With nothing to open, the button looks again: a firewall turned on since is then told.
+    void checksAgain()
+    {
+        auto row = rowFor("ENABLED=no\n", {});
+        await(row->detect());
+        QCOMPARE(row->title(), u"No firewall is blocking incoming connections."_s);
+        writeFile(_dir.filePath(u"ufw.conf"_s), "ENABLED=yes\n");
+        row->act();
+        QCOMPARE(row->title(), u"Checking the firewall…"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(row->title(), u"The firewall may block phones"_s, 5000);
+        QCOMPARE(row->actionText(), u"Copy commands"_s);
     }
 
     void portsFollowTheSettings_data()

@@ -62,12 +62,16 @@ FirewallRowModel::Texts FirewallRowModel::Texts::of(const FirewallStatus &status
     case FirewallStatus::Kind::none:
         texts.title = tr("No firewall is blocking incoming connections.");
         texts.subtitle = tr("Kestrelink found no active firewall on this computer.");
+        texts.actionText = tr("Check again");
+        texts.actionIcon = u"refresh"_s;
         break;
     case FirewallStatus::Kind::firewalld:
         if (status.closedPorts().isEmpty()) {
             texts.title = tr("The firewall lets phones through");
             texts.subtitle =
                 tr("firewalld opens the ports Kestrelink uses in the zone \"%1\".").arg(status.zone());
+            texts.actionText = tr("Check again");
+            texts.actionIcon = u"refresh"_s;
             break;
         }
         texts.title = tr("The firewall may block phones");
@@ -234,6 +238,12 @@ QCoro::QmlTask FirewallRowModel::act()
     if (!_texts.commands.isEmpty()) {
         copyCommands();
         return qmlTask(nothingToDo(), lcConnection(), "copying firewall commands");
+    }
+    if (_status.closedPorts().isEmpty() || _status.kind() == FirewallStatus::Kind::none) {
+        // Nothing to open: look again, as after turning a firewall on.
+        _detecting = true;
+        update();
+        return qmlTask(detect(), lcConnection(), "checking the firewall");
     }
 #endif
     return qmlTask(openPorts(), lcConnection(), "opening the firewall");
