@@ -172,21 +172,6 @@ private Q_SLOTS:
         QCOMPARE(draft.ftpUsername(), u"kestrelink"_s);
         QVERIFY(!draft.saving());
     }
-
-    void saysSoWhenTheFirewallSettingsCannotOpen()
-    {
-        PairingController &controller = start();
-        RecordingPlatform platform;
-        platform.firewallAvailable = false;
-        ConnectionScreenModel draft;
-        draft.setPlatform(platform);
-        draft.setPairing(&controller);
-        QSignalSpy messages(&draft, &ConnectionScreenModel::message);
-        await(draft.openFirewallSettings());
-        QCOMPARE(platform.firewallAsked, 1);
-        QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), u"Could not open firewall settings on this system."_s);
-    }
 };
 
 QTEST_MAIN(TestConnectionScreenModel)

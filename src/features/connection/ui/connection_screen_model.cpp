@@ -151,24 +151,6 @@ QCoro::Task<> ConnectionScreenModel::resetToDefaults()
     }
 }
 
-QCoro::Task<> ConnectionScreenModel::openFirewallSettings()
-{
-    if (!_pairing) {
-        co_return;
-    }
-    QPointer<ConnectionScreenModel> self(this);
-    const FirewallHelper firewall(*_platform);
-    bool opened = true;
-    try {
-        co_await firewall.openFirewallSettings();
-    } catch (const std::exception &) {
-        opened = false;
-    }
-    if (self && !opened) {
-        Q_EMIT message(u"Could not open firewall settings on this system."_s);
-    }
-}
-
 QCoro::QmlTask ConnectionScreenModel::save()
 {
     return qmlTask(saveDraft(), lcConnection(), "saving connection settings");
@@ -177,11 +159,6 @@ QCoro::QmlTask ConnectionScreenModel::save()
 QCoro::QmlTask ConnectionScreenModel::reset()
 {
     return qmlTask(resetToDefaults(), lcConnection(), "resetting connection settings");
-}
-
-QCoro::QmlTask ConnectionScreenModel::openFirewall()
-{
-    return qmlTask(openFirewallSettings(), lcConnection(), "opening the firewall settings");
 }
 
 } // namespace kestrelink

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/connection/services/firewall_helper.h"
 #include "features/pairing/pairing_controller.h"
 
 #include <QCoroQmlTask>
@@ -45,8 +44,6 @@ public:
 
     PairingController *pairing() const { return _pairing; }
     void setPairing(PairingController *pairing);
-    // Tests open the firewall settings through a platform of their own.
-    void setPlatform(DesktopPlatform &platform) { _platform = &platform; }
 
     const QString &deviceName() const { return _deviceName; }
     const QString &preferredPort() const { return _preferredPort; }
@@ -83,10 +80,8 @@ public:
     // Hands the whole draft to the controller. A refusal lands in saveError and keeps the draft.
     QCoro::Task<> saveDraft();
     QCoro::Task<> resetToDefaults();
-    QCoro::Task<> openFirewallSettings();
     Q_INVOKABLE QCoro::QmlTask save();
     Q_INVOKABLE QCoro::QmlTask reset();
-    Q_INVOKABLE QCoro::QmlTask openFirewall();
 
 Q_SIGNALS:
     void pairingChanged();
@@ -107,7 +102,6 @@ private:
     void setSaving(bool saving, const QString &error);
 
     QPointer<PairingController> _pairing;
-    DesktopPlatform *_platform = &DesktopPlatform::system();
     QString _deviceName;
     QString _preferredPort;
     QString _ftpUsername;
