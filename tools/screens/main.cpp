@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -224,10 +226,29 @@ QObject *find(QQuickWindow *window, const char *name)
 
 } // namespace
 
+namespace {
+
+// The app's services scan the network they find: the tool runs only where loopback is all there is.
+bool onlyLoopback()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    return std::all_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface &interface) {
+        return interface.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+               !interface.flags().testFlag(QNetworkInterface::IsUp);
+    });
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
+    if (argc < 2 || (argv[1][0] == '-' && qstrcmp(argv[1], "--check") != 0)) {
         std::fprintf(stderr, "usage: screens FOLDER|--check   (inside tests/support/sandbox isolated)\n");
+        return 2;
+    }
+    if (!onlyLoopback()) {
+        std::fprintf(stderr, "screens: run me inside tests/support/sandbox isolated: this network has "
+                             "more than loopback\n");
         return 2;
     }
     QTemporaryDir home;
