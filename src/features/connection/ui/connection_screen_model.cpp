@@ -48,7 +48,7 @@ QString ConnectionScreenModel::passwordToggleIcon() const
 
 QString ConnectionScreenModel::passwordToggleTip() const
 {
-    return _obscurePassword ? u"Show password"_s : u"Hide password"_s;
+    return _obscurePassword ? tr("Show password") : tr("Hide password");
 }
 
 QString ConnectionScreenModel::controllerError() const
@@ -115,7 +115,7 @@ QCoro::Task<> ConnectionScreenModel::saveDraft()
             _deviceName, _discoveryVisible, _ftpEnabled, _ftpPassword, parsePort(_ftpPort, kDefaultFtpPort),
             _ftpUsername, parsePort(_preferredPort, kDefaultPreferredPort), _requireConfirmation);
     } catch (const std::exception &error) {
-        refusal = u"Could not apply settings: "_s + QString::fromStdString(error.what());
+        refusal = tr("Could not apply settings: %1").arg(QString::fromStdString(error.what()));
     }
     if (!self) {
         co_return;
@@ -123,7 +123,7 @@ QCoro::Task<> ConnectionScreenModel::saveDraft()
     setSaving(false, refusal.value_or(QString()));
     if (!refusal) {
         hydrate(true);
-        Q_EMIT message(u"Connection settings saved"_s);
+        Q_EMIT message(tr("Connection settings saved"));
     }
 }
 
@@ -147,7 +147,7 @@ QCoro::Task<> ConnectionScreenModel::resetToDefaults()
     hydrate(true);
     setSaving(false, {});
     if (done) {
-        Q_EMIT message(u"Connection settings reset to defaults"_s);
+        Q_EMIT message(tr("Connection settings reset to defaults"));
     }
 }
 

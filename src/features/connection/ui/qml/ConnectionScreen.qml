@@ -40,9 +40,9 @@ Item {
         ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
-            AppLabel { text: "Connection Settings"; style: AppTypography.headlineSmall; Layout.fillWidth: true }
+            AppLabel { text: qsTr("Connection Settings"); style: AppTypography.headlineSmall; Layout.fillWidth: true }
             AppLabel {
-                text: "Manage how your desktop connects with your phone."
+                text: qsTr("Manage how your desktop connects with your phone.")
                 color: AppTheme.colors.textSecondary
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
@@ -65,15 +65,15 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "computer"
-                    title: "This device"
+                    title: qsTr("This device")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Device display name"
-                        subtitle: "This name is shown on your phone."
+                        title: qsTr("Device display name")
+                        subtitle: qsTr("This name is shown on your phone.")
                         DenseTextField {
                             objectName: "deviceNameField"
                             width: 220
-                            placeholderText: "Device display name"
+                            placeholderText: qsTr("Device display name")
                             text: draft.deviceName
                             onTextEdited: draft.deviceName = text
                         }
@@ -83,14 +83,14 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "wifi_tethering"
-                    title: "Discovery"
+                    title: qsTr("Discovery")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Visible on nearby devices"
-                        subtitle: "Allow nearby phones to find this PC."
+                        title: qsTr("Visible on nearby devices")
+                        subtitle: qsTr("Allow nearby phones to find this PC.")
                         AppSwitch {
                             objectName: "discoverySwitch"
-                            text: "Visible on nearby devices"
+                            text: qsTr("Visible on nearby devices")
                             checked: draft.discoveryVisible
                             onToggled: draft.discoveryVisible = checked
                         }
@@ -100,16 +100,16 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "public"
-                    title: "Network"
+                    title: qsTr("Network")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Preferred port"
-                        subtitle: "Port used for connections."
+                        title: qsTr("Preferred port")
+                        subtitle: qsTr("Port used for connections.")
                         DenseTextField {
                             objectName: "preferredPortField"
                             width: 120
                             digitsOnly: true
-                            placeholderText: "Preferred port"
+                            placeholderText: qsTr("Preferred port")
                             text: draft.preferredPort
                             onTextEdited: draft.preferredPort = text
                         }
@@ -119,14 +119,14 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "lock"
-                    title: "Security & confirmations"
+                    title: qsTr("Security & confirmations")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Require confirmation before accepting files"
-                        subtitle: "You'll be asked before any file is saved."
+                        title: qsTr("Require confirmation before accepting files")
+                        subtitle: qsTr("You'll be asked before any file is saved.")
                         AppSwitch {
                             objectName: "confirmationSwitch"
-                            text: "Require confirmation before accepting files"
+                            text: qsTr("Require confirmation before accepting files")
                             checked: draft.requireConfirmation
                             onToggled: draft.requireConfirmation = checked
                         }
@@ -136,14 +136,14 @@ Item {
                 SettingsSection {
                     Layout.fillWidth: true
                     iconName: "dns"
-                    title: "FTP Server (Advanced)"
+                    title: qsTr("FTP Server (Advanced)")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Enable FTP server"
-                        subtitle: "Allow advanced file transfers via FTP."
+                        title: qsTr("Enable FTP server")
+                        subtitle: qsTr("Allow advanced file transfers via FTP.")
                         AppSwitch {
                             objectName: "ftpSwitch"
-                            text: "Enable FTP server"
+                            text: qsTr("Enable FTP server")
                             checked: draft.ftpEnabled
                             onToggled: draft.ftpEnabled = checked
                         }
@@ -154,11 +154,11 @@ Item {
                         FieldLabel {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            label: "Username"
+                            label: qsTr("Username")
                             DenseTextField {
                                 objectName: "ftpUsernameField"
                                 Layout.fillWidth: true
-                                placeholderText: "Username"
+                                placeholderText: qsTr("Username")
                                 text: draft.ftpUsername
                                 onTextEdited: draft.ftpUsername = text
                             }
@@ -166,12 +166,12 @@ Item {
                         FieldLabel {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            label: "Password"
+                            label: qsTr("Password")
                             DenseTextField {
                                 id: passwordField
                                 objectName: "ftpPasswordField"
                                 Layout.fillWidth: true
-                                placeholderText: "Password"
+                                placeholderText: qsTr("Password")
                                 echoMode: draft.obscurePassword ? TextInput.Password : TextInput.Normal
                                 text: draft.ftpPassword
                                 onTextEdited: draft.ftpPassword = text
@@ -189,12 +189,12 @@ Item {
                         FieldLabel {
                             Layout.fillWidth: false
                             Layout.preferredWidth: 110
-                            label: "Port"
+                            label: qsTr("Port", "FTP server port field")
                             DenseTextField {
                                 objectName: "ftpPortField"
                                 Layout.fillWidth: true
                                 digitsOnly: true
-                                placeholderText: "Port"
+                                placeholderText: qsTr("Port", "FTP server port field")
                                 text: draft.ftpPort
                                 onTextEdited: draft.ftpPort = text
                             }
@@ -216,7 +216,7 @@ Item {
                             AppIcon { name: "info"; size: 18; color: AppTheme.colors.info; Layout.alignment: Qt.AlignTop }
                             AppLabel {
                                 Layout.fillWidth: true
-                                text: "FTP is less secure than QR/pairing. Use only on trusted networks."
+                                text: qsTr("FTP is less secure than QR/pairing. Use only on trusted networks.")
                                 style: AppTypography.small
                                 color: AppTheme.colors.info
                                 wrapMode: Text.WordWrap
@@ -331,7 +331,7 @@ Item {
                 objectName: "resetButton"
                 variant: "outlined"
                 iconName: "refresh"
-                text: "Reset to defaults"
+                text: qsTr("Reset to defaults")
                 enabled: !draft.saving
                 onClicked: draft.reset()
             }
@@ -340,7 +340,7 @@ Item {
                 objectName: "saveButton"
                 x: actions.width - width
                 y: actions.stacked ? resetButton.height + 10 : 0
-                text: "Save changes"
+                text: qsTr("Save changes")
                 enabled: !draft.saving
                 width: Math.max(140, implicitWidth)
                 // While saving, the spinner stands where the label was; the button keeps its size.
