@@ -84,6 +84,11 @@ private Q_SLOTS:
             << u"sudo nft insert rule inet filter input tcp dport 5656 accept\n"
                u"sudo nft insert rule inet filter input udp dport 5657 accept"_s
             << u"Copy commands"_s;
+        QTest::newRow("nftables dropping, names unsafe for a shell")
+            << u"nftables unsafe"_s << u"The firewall may block phones"_s
+            << u"The nftables rules in %1 turn incoming connections away. To let phones reach Kestrelink, "
+               u"accept 5656/tcp and 5657/udp in its input chain."_s
+            << QString() << u"Check again"_s;
     }
     void saysWhatApplies()
     {
@@ -104,10 +109,13 @@ private Q_SLOTS:
         }
         FakeSystemd systemd;
         QVERIFY(systemd.isRegistered());
-        systemd.units.insert(u"nftables.service"_s, firewall == u"nftables"_s ? u"active"_s : u"inactive"_s);
-        auto row = rowFor(firewall == u"ufw"_s ? "ENABLED=yes\n" : "ENABLED=no\n",
-                          "table inet filter {\n chain input {\n  type filter hook input priority 0; policy "
-                          "drop;\n }\n}\n");
+        systemd.units.insert(u"nftables.service"_s,
+                             firewall.startsWith(u"nftables"_s) ? u"active"_s : u"inactive"_s);
+        const QByteArray table = firewall == u"nftables unsafe"_s ? "\"$(id)\"" : "filter";
+        auto row =
+            rowFor(firewall == u"ufw"_s ? "ENABLED=yes\n" : "ENABLED=no\n",
+                   "table inet " + table +
+                       " {\n chain input {\n  type filter hook input priority 0; policy drop;\n }\n}\n");
         QCOMPARE(row->title(), u"Checking the firewall…"_s);
         QVERIFY(row->actionText().isEmpty());
         await(row->detect());

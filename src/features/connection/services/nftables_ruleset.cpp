@@ -26,6 +26,19 @@ bool turnsAway(const QStringList &words)
     return words.contains(u"drop"_s) || words.contains(u"reject"_s);
 }
 
+// A name nft reads as a bare word, and a shell passes on unchanged.
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_.-]*$"_s);
+    return plain.match(name).hasMatch();
+}
+
+// Phones reach this computer over IPv4: only tables of the ip and inet families filter that.
+bool filtersIpv4(const QString &family)
+{
+    return family == u"ip"_s || family == u"inet"_s;
+}
+
 } // namespace
 
 NftablesRuleset NftablesRuleset::parse(const QString &text)
@@ -78,10 +91,13 @@ NftablesRuleset NftablesRuleset::parse(const QString &text)
         }
         const Block block = blocks.takeLast();
         if (block.header.value(0) == u"chain"_s && !chainName.isEmpty()) {
-            if (inputHook && turnsAwayHere && ruleset._chain.isEmpty()) {
-                ruleset._family = tableFamily;
-                ruleset._table = tableName;
-                ruleset._chain = chainName;
+            if (inputHook && turnsAwayHere && !ruleset._blocksInput && filtersIpv4(tableFamily)) {
+                ruleset._blocksInput = true;
+                if (isPlainName(tableName) && isPlainName(chainName)) {
+                    ruleset._family = tableFamily;
+                    ruleset._table = tableName;
+                    ruleset._chain = chainName;
+                }
             }
             chainName.clear();
         } else if (block.header.value(0) == u"table"_s) {

@@ -95,6 +95,15 @@ FirewallRowModel::Texts FirewallRowModel::Texts::of(const FirewallStatus &status
                             "Kestrelink, accept %2, for example with these commands (add the same rules to "
                             "%1 to keep them after a restart):")
                              .arg(status.nftConfigPath(), ports);
+        if (status.nftTable().isEmpty()) {
+            // Names that could not be put safely into a command line: no commands, only the ports.
+            texts.subtitle = tr("The nftables rules in %1 turn incoming connections away. To let phones "
+                                "reach Kestrelink, accept %2 in its input chain.")
+                                 .arg(status.nftConfigPath(), ports);
+            texts.actionText = tr("Check again");
+            texts.actionIcon = u"refresh"_s;
+            break;
+        }
         texts.commands = nftCommands(status);
         texts.actionText = tr("Copy commands");
         texts.actionIcon = u"content_copy"_s;
@@ -239,7 +248,7 @@ QCoro::QmlTask FirewallRowModel::act()
         copyCommands();
         return qmlTask(nothingToDo(), lcConnection(), "copying firewall commands");
     }
-    if (_status.closedPorts().isEmpty() || _status.kind() == FirewallStatus::Kind::none) {
+    if (_status.kind() != FirewallStatus::Kind::firewalld || _status.closedPorts().isEmpty()) {
         // Nothing to open: look again, as after turning a firewall on.
         _detecting = true;
         update();
