@@ -46,20 +46,20 @@ QString SettingsScreenModel::updateSubtitleFor(UpdatePhase phase, const QString 
 {
     switch (phase) {
     case UpdatePhase::idle:
-        return u"Checks automatically when Kestrelink starts."_s;
+        return tr("Checks automatically when Kestrelink starts.");
     case UpdatePhase::checking:
-        return u"Checking the CDN for a newer version…"_s;
+        return tr("Checking the CDN for a newer version…");
     case UpdatePhase::available:
     case UpdatePhase::downloading:
-        return u"Version %1 is available."_s.arg(version);
+        return tr("Version %1 is available.").arg(version);
     case UpdatePhase::ready:
-        return u"Update downloaded. Install when you are ready."_s;
+        return tr("Update downloaded. Install when you are ready.");
     case UpdatePhase::installing:
-        return u"Opening the installer…"_s;
+        return tr("Opening the installer…");
     case UpdatePhase::upToDate:
-        return u"You're running the latest version."_s;
+        return tr("You're running the latest version.");
     case UpdatePhase::error:
-        return errorMessage.isEmpty() ? u"Could not check for updates."_s : errorMessage;
+        return errorMessage.isEmpty() ? tr("Could not check for updates.") : errorMessage;
     }
     return {};
 }
@@ -139,7 +139,7 @@ QString SettingsScreenModel::noMatchText() const
     if (!shownSections().isEmpty()) {
         return {};
     }
-    return u"No settings match \u201C%1\u201D."_s.arg(_search.trimmed());
+    return tr("No settings match “%1”.").arg(_search.trimmed());
 }
 
 QString SettingsScreenModel::updateSubtitle() const
@@ -153,7 +153,9 @@ QString SettingsScreenModel::updateSubtitle() const
 
 QString SettingsScreenModel::checkButtonText() const
 {
-    return _updater && _updater->phase() == UpdatePhase::checking ? u"Checking…"_s : u"Check now"_s;
+    return _updater && _updater->phase() == UpdatePhase::checking
+               ? tr("Checking…", "button: checking for updates")
+               : tr("Check now", "button: check for updates");
 }
 
 bool SettingsScreenModel::hasPairedDevice() const
@@ -215,7 +217,8 @@ void SettingsScreenModel::setSaving(bool saving)
     }
 }
 
-QCoro::Task<bool> SettingsScreenModel::finishStore(QCoro::Task<> store, QString failedText)
+QCoro::Task<bool> SettingsScreenModel::finishStore(QCoro::Task<> store, QString failedLog,
+                                                   QString failedMessage)
 {
     QPointer<SettingsScreenModel> self(this);
     QString failure;
@@ -230,9 +233,9 @@ QCoro::Task<bool> SettingsScreenModel::finishStore(QCoro::Task<> store, QString 
     if (failure.isEmpty()) {
         co_return true;
     }
-    qCWarning(lcSettings).noquote() << failedText + u": "_s + failure;
+    qCWarning(lcSettings).noquote() << failedLog + u": "_s + failure;
     setSaving(false);
-    Q_EMIT message(u"%1: %2"_s.arg(failedText, failure));
+    Q_EMIT message(failedMessage.arg(failure));
     co_return false;
 }
 
@@ -246,7 +249,7 @@ QCoro::Task<> SettingsScreenModel::saveDraft()
     // The folder shown is stored as the custom folder, even when it is the default one.
     const bool stored = co_await finishStore(
         _settings->apply(_saveFolder, _desktopNotifications, _notifyAfterReceive, _themeMode),
-        u"Settings could not be saved"_s);
+        u"Settings could not be saved"_s, tr("Settings could not be saved: %1"));
     if (!self || !stored) {
         co_return;
     }
@@ -254,7 +257,7 @@ QCoro::Task<> SettingsScreenModel::saveDraft()
         _pairing->setAutoAcceptTransfers(_autoAccept);
     }
     setSaving(false);
-    Q_EMIT message(u"Settings saved"_s);
+    Q_EMIT message(tr("Settings saved"));
 }
 
 QCoro::Task<> SettingsScreenModel::resetToDefaults()
@@ -264,7 +267,8 @@ QCoro::Task<> SettingsScreenModel::resetToDefaults()
     }
     QPointer<SettingsScreenModel> self(this);
     setSaving(true);
-    const bool stored = co_await finishStore(_settings->resetToDefaults(), u"Settings could not be reset"_s);
+    const bool stored = co_await finishStore(_settings->resetToDefaults(), u"Settings could not be reset"_s,
+                                             tr("Settings could not be reset: %1"));
     if (!self) {
         co_return;
     }
@@ -274,7 +278,7 @@ QCoro::Task<> SettingsScreenModel::resetToDefaults()
     hydrate(true);
     if (stored) {
         setSaving(false);
-        Q_EMIT message(u"Settings reset to defaults"_s);
+        Q_EMIT message(tr("Settings reset to defaults"));
     }
 }
 
@@ -316,7 +320,7 @@ QCoro::Task<> SettingsScreenModel::checkForUpdates()
         break;
     default: {
         const QString error = updater->errorMessageText();
-        Q_EMIT message(error.isEmpty() ? u"You're running the latest version."_s : error);
+        Q_EMIT message(error.isEmpty() ? tr("You're running the latest version.") : error);
         break;
     }
     }

@@ -131,8 +131,9 @@ private:
     void onSettingsChanged();
     void setSaving(bool saving);
     // Awaits a store of the settings started while `saving` is set; answers whether it stored. A
-    // failure clears `saving` and shows "{failedText}: {reason}"; false also when the model went away.
-    QCoro::Task<bool> finishStore(QCoro::Task<> store, QString failedText);
+    // failure clears `saving`, logs "{failedLog}: {reason}" and shows `failedMessage` with the reason
+    // for its %1; false also when the model went away.
+    QCoro::Task<bool> finishStore(QCoro::Task<> store, QString failedLog, QString failedMessage);
 
     QPointer<ThemeController> _settings;
     QPointer<PairingController> _pairing;

@@ -7,7 +7,7 @@ import Kestrelink.SettingsScreen
 AppDialog {
     id: dialog
     property SettingsScreenModel model
-    title: "Paired devices"
+    title: qsTr("Paired devices")
     width: Math.min(360, parent ? parent.width - 48 : 360)
 
     // Only one of the two shows, and the column takes its height.
@@ -16,7 +16,7 @@ AppDialog {
             objectName: "noPairedDevice"
             width: parent.width
             visible: !dialog.model || !dialog.model.hasPairedDevice
-            text: "No phone is paired right now."
+            text: qsTr("No phone is paired right now.")
             color: AppTheme.colors.textSecondary
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
@@ -50,7 +50,7 @@ AppDialog {
                 objectName: "unpairButton"
                 variant: "text"
                 tone: "danger"
-                text: "Unpair"
+                text: qsTr("Unpair", "button: unpair the listed phone")
                 onClicked: dialog.model.unpair()
             }
         }
@@ -63,7 +63,7 @@ AppDialog {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
-            text: "Close"
+            text: qsTr("Close", "button: close the paired devices dialog")
             onClicked: dialog.close()
         }
     }

@@ -50,9 +50,9 @@ Item {
                 id: titles
                 width: header.stacked ? header.width : header.width - searchField.width - 24
                 spacing: 4
-                AppLabel { text: "Settings"; style: AppTypography.headlineSmall; Layout.fillWidth: true }
+                AppLabel { text: qsTr("Settings"); style: AppTypography.headlineSmall; Layout.fillWidth: true }
                 AppLabel {
-                    text: "Manage app, connection, and transfer preferences."
+                    text: qsTr("Manage app, connection, and transfer preferences.")
                     color: AppTheme.colors.textSecondary
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
@@ -65,7 +65,7 @@ Item {
                 width: 220
                 x: header.stacked ? 0 : header.width - width
                 y: header.stacked ? titles.implicitHeight + 12 : (header.height - height) / 2
-                placeholderText: "Search settings"
+                placeholderText: qsTr("Search settings")
                 text: draft.search
                 onTextEdited: draft.search = text
             }
@@ -98,11 +98,11 @@ Item {
                     Layout.fillWidth: true
                     visible: screen.shows("appearance")
                     iconName: "desktop_windows"
-                    title: "Appearance"
+                    title: qsTr("Appearance")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Theme"
-                        subtitle: "Applies instantly. System follows your OS appearance."
+                        title: qsTr("Theme")
+                        subtitle: qsTr("Applies instantly. System follows your OS appearance.")
                         ThemeSegments {
                             objectName: "themeSegments"
                             selected: draft.themeMode
@@ -111,8 +111,8 @@ Item {
                     }
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Accent color"
-                        subtitle: "Brand color used across the desktop app."
+                        title: qsTr("Accent color")
+                        subtitle: qsTr("Brand color used across the desktop app.")
                         Rectangle {
                             objectName: "accentChip"
                             width: accentRow.implicitWidth + 20
@@ -146,11 +146,11 @@ Item {
                     }
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Desktop notifications"
-                        subtitle: "Show notifications for activity and transfers."
+                        title: qsTr("Desktop notifications")
+                        subtitle: qsTr("Show notifications for activity and transfers.")
                         AppSwitch {
                             objectName: "desktopNotificationsSwitch"
-                            text: "Desktop notifications"
+                            text: qsTr("Desktop notifications")
                             checked: draft.desktopNotifications
                             onToggled: draft.desktopNotifications = checked
                         }
@@ -162,11 +162,11 @@ Item {
                     Layout.fillWidth: true
                     visible: screen.shows("transfers")
                     iconName: "folder"
-                    title: "Transfers"
+                    title: qsTr("Transfers")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Save folder"
-                        subtitle: "Where received files are stored."
+                        title: qsTr("Save folder")
+                        subtitle: qsTr("Where received files are stored.")
                         Row {
                             id: folderRow
                             spacing: 8
@@ -178,7 +178,7 @@ Item {
                                        ? Math.max(180, Math.min(260, folderRow.parent.width - changeButton.width - 8))
                                        : 220
                                 readOnly: true
-                                placeholderText: "Save folder"
+                                placeholderText: qsTr("Save folder")
                                 text: draft.folderText
                                 // The end of a long path is the part that tells folders apart.
                                 onTextChanged: cursorPosition = 0
@@ -189,29 +189,29 @@ Item {
                                 variant: "outlined"
                                 compact: true
                                 height: 36
-                                text: "Change"
+                                text: qsTr("Change", "button: choose another save folder")
                                 onClicked: draft.changeFolder()
                             }
                         }
                     }
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Auto-accept from trusted devices"
-                        subtitle: "Automatically accept transfers from trusted devices."
+                        title: qsTr("Auto-accept from trusted devices")
+                        subtitle: qsTr("Automatically accept transfers from trusted devices.")
                         AppSwitch {
                             objectName: "autoAcceptSwitch"
-                            text: "Auto-accept from trusted devices"
+                            text: qsTr("Auto-accept from trusted devices")
                             checked: draft.autoAccept
                             onToggled: draft.autoAccept = checked
                         }
                     }
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Show notification after receive"
-                        subtitle: "Notify when a file has been received."
+                        title: qsTr("Show notification after receive")
+                        subtitle: qsTr("Notify when a file has been received.")
                         AppSwitch {
                             objectName: "notifyAfterReceiveSwitch"
-                            text: "Show notification after receive"
+                            text: qsTr("Show notification after receive")
                             checked: draft.notifyAfterReceive
                             onToggled: draft.notifyAfterReceive = checked
                         }
@@ -223,7 +223,7 @@ Item {
                     Layout.fillWidth: true
                     visible: screen.shows("security")
                     iconName: "shield"
-                    title: "Security & Privacy"
+                    title: qsTr("Security & Privacy")
                     GridLayout {
                         Layout.fillWidth: true
                         columns: width < 520 ? 1 : 2
@@ -233,15 +233,15 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             iconName: "shield"
-                            title: "Files stay on your network"
-                            text: "Kestrelink does not upload your files to any cloud."
+                            title: qsTr("Files stay on your network")
+                            text: qsTr("Kestrelink does not upload your files to any cloud.")
                         }
                         PrivacyFact {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             iconName: "lock"
-                            title: "No cloud upload"
-                            text: "Transfers go directly between your phone and this computer over your local network."
+                            title: qsTr("No cloud upload")
+                            text: qsTr("Transfers go directly between your phone and this computer over your local network.")
                         }
                     }
                     HoverSurface {
@@ -249,7 +249,7 @@ Item {
                         objectName: "managePairedDevices"
                         Layout.fillWidth: true
                         implicitHeight: 48
-                        Accessible.name: "Manage paired devices"
+                        Accessible.name: qsTr("Manage paired devices")
                         onTapped: pairedDevicesDialog.open()
                         Rectangle {
                             anchors.fill: parent
@@ -264,7 +264,7 @@ Item {
                             anchors.right: chevron.left
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "Manage paired devices"
+                            text: qsTr("Manage paired devices")
                             weight: 600
                         }
                         AppIcon {
@@ -283,10 +283,10 @@ Item {
                     Layout.fillWidth: true
                     visible: screen.shows("about")
                     iconName: "info"
-                    title: "About"
+                    title: qsTr("About", "settings section: version and updates")
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "App version"
+                        title: qsTr("App version")
                         subtitle: "Kestrelink"
                         AppVersionLabel {
                             objectName: "appVersion"
@@ -297,7 +297,7 @@ Item {
                     }
                     LabeledControlRow {
                         Layout.fillWidth: true
-                        title: "Check for updates"
+                        title: qsTr("Check for updates")
                         subtitle: draft.updateSubtitle
                         AppButton {
                             objectName: "checkUpdatesButton"
@@ -324,7 +324,7 @@ Item {
                 objectName: "resetButton"
                 variant: "outlined"
                 iconName: "refresh"
-                text: "Reset to defaults"
+                text: qsTr("Reset to defaults")
                 enabled: !draft.saving
                 onClicked: draft.reset()
             }
@@ -336,7 +336,7 @@ Item {
                 tone: "accent"
                 iconName: "save"
                 busy: draft.saving
-                text: "Save changes"
+                text: qsTr("Save changes")
                 enabled: !draft.saving
                 onClicked: draft.save()
             }

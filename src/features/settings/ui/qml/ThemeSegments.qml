@@ -8,9 +8,9 @@ Rectangle {
     signal chosen(string mode)
 
     readonly property var options: [
-        { mode: "light", label: "Light", icon: "light_mode" },
-        { mode: "dark", label: "Dark", icon: "dark_mode" },
-        { mode: "system", label: "System", icon: "contrast" }
+        { mode: "light", label: qsTr("Light", "theme mode"), icon: "light_mode" },
+        { mode: "dark", label: qsTr("Dark", "theme mode"), icon: "dark_mode" },
+        { mode: "system", label: qsTr("System", "theme mode: follow the system"), icon: "contrast" }
     ]
     // The arrow keys move to the neighbouring segment and choose it, as in a group of radio buttons.
     function _step(from, by) {
