@@ -4,8 +4,6 @@
 #include "core/utils/formatters.h"
 #include "core/utils/logging.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cmath>
 
@@ -36,8 +34,8 @@ UpdateDialogModel::State UpdateDialogModel::State::of(const DesktopUpdater &upda
 UpdateDialogModel::Texts UpdateDialogModel::Texts::of(const State &state)
 {
     Texts texts;
-    texts.title = state.phase == UpdatePhase::ready ? u"Update ready to install"_s : u"Update available"_s;
-    texts.summary = u"Kestrelink %1 is ready. You have v%2."_s.arg(state.version, state.installedVersion);
+    texts.title = state.phase == UpdatePhase::ready ? tr("Update ready to install") : tr("Update available");
+    texts.summary = tr("Kestrelink %1 is ready. You have v%2.").arg(state.version, state.installedVersion);
     texts.notes = state.notes;
     const bool sized = state.sizeBytes >= 1;
 
@@ -49,35 +47,40 @@ UpdateDialogModel::Texts UpdateDialogModel::Texts::of(const State &state)
         if (state.progress > 0.0) {
             const auto percent =
                 static_cast<int>(std::lround(std::clamp(state.progress * 100.0, 0.0, 100.0)));
-            texts.detail = u"%1%  ·  %2"_s.arg(percent).arg(formatFileSize(state.downloadedBytes));
-            if (sized) {
-                texts.detail += u" of "_s + formatFileSize(state.sizeBytes);
-            }
+            const QString done = QString::number(percent);
+            const QString downloaded = formatFileSize(state.downloadedBytes);
+            //: The download's progress: percent done, then the bytes downloaded (and of how many).
+            texts.detail = sized
+                               ? tr("%1%  ·  %2 of %3").arg(done, downloaded, formatFileSize(state.sizeBytes))
+                               : tr("%1%  ·  %2").arg(done, downloaded);
         } else {
-            texts.detail = u"Starting download…"_s;
+            texts.detail = tr("Starting download…");
         }
         break;
     case UpdatePhase::ready:
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-        texts.detail = u"Download complete. Click Install to run the Windows setup (or open the macOS disk "
-                       u"image). Kestrelink will close on Windows so the installer can replace the app."_s;
+        //: "Install" is the label of the dialog's button.
+        texts.detail = tr("Download complete. Click Install to run the Windows setup (or open the macOS disk "
+                          "image). Kestrelink will close on Windows so the installer can replace the app.");
 #else
         // Install hands the package to the desktop's handler for its type, then the app ends.
-        texts.detail = QCoreApplication::translate(
-            "UpdateDialogModel", "Download complete. Click Install to open the package in your software "
-                                 "installer. Kestrelink then closes so that the package can replace it.");
+        //: "Install" is the label of the dialog's button.
+        texts.detail = tr("Download complete. Click Install to open the package in your software "
+                          "installer. Kestrelink then closes so that the package can replace it.");
 #endif
         break;
     case UpdatePhase::error:
-        texts.detail = state.errorMessage.isEmpty() ? u"Update failed."_s : state.errorMessage;
+        texts.detail = state.errorMessage.isEmpty() ? tr("Update failed.") : state.errorMessage;
         texts.detailIsError = true;
         break;
     default:
         if (!state.fileName.isEmpty()) {
-            texts.detail = u"Download %1%2 then install."_s.arg(
-                state.fileName, sized ? u" (%1)"_s.arg(formatFileSize(state.sizeBytes)) : QString());
+            texts.detail = sized ? tr("Download %1 (%2) then install.")
+                                       .arg(state.fileName, formatFileSize(state.sizeBytes))
+                                 : tr("Download %1 then install.").arg(state.fileName);
         } else {
-            texts.detail = u"Download the installer, then click Install."_s;
+            //: "Install" is the label of the dialog's button.
+            texts.detail = tr("Download the installer, then click Install.");
         }
         break;
     }
@@ -86,21 +89,21 @@ UpdateDialogModel::Texts UpdateDialogModel::Texts::of(const State &state)
         state.phase != UpdatePhase::downloading && state.phase != UpdatePhase::installing && !state.mandatory;
     switch (state.phase) {
     case UpdatePhase::downloading:
-        texts.mainAction = u"Cancel"_s;
+        texts.mainAction = tr("Cancel", "button: stop the update download");
         texts.mainActionFilled = false;
         break;
     case UpdatePhase::ready:
-        texts.mainAction = u"Install"_s;
+        texts.mainAction = tr("Install", "button: run the update installer");
         break;
     case UpdatePhase::installing:
-        texts.mainAction = u"Opening…"_s;
+        texts.mainAction = tr("Opening…", "button: the installer is being opened");
         texts.mainActionEnabled = false;
         break;
     case UpdatePhase::error:
-        texts.mainAction = u"Retry"_s;
+        texts.mainAction = tr("Retry", "button: try the update again");
         break;
     default:
-        texts.mainAction = u"Download"_s;
+        texts.mainAction = tr("Download", "button: download the update");
         break;
     }
     return texts;

@@ -72,7 +72,7 @@ AppDialog {
                 objectName: "updateLater"
                 visible: texts.showsLater
                 variant: "text"
-                text: "Later"
+                text: qsTr("Later", "button: close the update dialog without updating")
                 onClicked: dialog.close()
             }
             AppButton {
