@@ -25,7 +25,7 @@ constexpr int kNotifyTimeoutMs = 5000;
 
 QString DesktopNotifier::textFor(const QString &fileName)
 {
-    return u"File received: "_s + fileName;
+    return tr("File received: %1").arg(fileName);
 }
 
 QCoro::Task<> DesktopNotifier::show(QString fileName) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QString>
 
@@ -8,6 +9,8 @@ namespace kestrelink {
 // The notification after a received file: "File received: {name}". Never reports a failure; the
 // name is passed as data, never through a shell or a script.
 class DesktopNotifier {
+    Q_DECLARE_TR_FUNCTIONS(DesktopNotifier)
+
 public:
     static QString textFor(const QString &fileName);
 
