@@ -37,19 +37,34 @@ namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
-const QString DesktopUpdater::kCheckFailedMessage =
-    u"Could not check for updates. Check your internet connection."_s;
-const QString DesktopUpdater::kNoInstallerMessage = u"No installer is available for this computer."_s;
-const QString DesktopUpdater::kDownloadFailedMessage =
-    u"Could not download the update. Publish the installer on the CDN and try again."_s;
-const QString DesktopUpdater::kNotDownloadedMessage = u"Download the update before installing."_s;
-const QString DesktopUpdater::kOpenFailedMessage = u"Could not open the installer."_s;
+namespace {
+
+// The source texts of the messages the user sees; the updater reports them through tr().
+constexpr const char *kCheckFailedText = QT_TRANSLATE_NOOP(
+    "kestrelink::DesktopUpdater", "Could not check for updates. Check your internet connection.");
+constexpr const char *kNoInstallerText =
+    QT_TRANSLATE_NOOP("kestrelink::DesktopUpdater", "No installer is available for this computer.");
+constexpr const char *kDownloadFailedText =
+    QT_TRANSLATE_NOOP("kestrelink::DesktopUpdater",
+                      "Could not download the update. Publish the installer on the CDN and try again.");
+constexpr const char *kNotDownloadedText =
+    QT_TRANSLATE_NOOP("kestrelink::DesktopUpdater", "Download the update before installing.");
+constexpr const char *kOpenFailedText =
+    QT_TRANSLATE_NOOP("kestrelink::DesktopUpdater", "Could not open the installer.");
+
+} // namespace
+
+const QString DesktopUpdater::kCheckFailedMessage = QString::fromUtf8(kCheckFailedText);
+const QString DesktopUpdater::kNoInstallerMessage = QString::fromUtf8(kNoInstallerText);
+const QString DesktopUpdater::kDownloadFailedMessage = QString::fromUtf8(kDownloadFailedText);
+const QString DesktopUpdater::kNotDownloadedMessage = QString::fromUtf8(kNotDownloadedText);
+const QString DesktopUpdater::kOpenFailedMessage = QString::fromUtf8(kOpenFailedText);
 
 using namespace updatereplies;
 
 QString DesktopUpdater::notPublishedMessage(const QString &version)
 {
-    return u"Version %1 is listed, but the installer is not published on the CDN yet."_s.arg(version);
+    return tr("Version %1 is listed, but the installer is not published on the CDN yet.").arg(version);
 }
 
 DesktopUpdater *DesktopUpdater::create(QQmlEngine *, QJSEngine *)
@@ -261,7 +276,7 @@ QCoro::Task<> DesktopUpdater::check(bool userInitiated)
     }
     qCDebug(lcUpdates).noquote() << "update check failed:" << *failure;
     if (userInitiated) {
-        _setPhase(UpdatePhase::error, kCheckFailedMessage);
+        _setPhase(UpdatePhase::error, tr(kCheckFailedText));
     } else {
         _setPhase(UpdatePhase::idle, std::nullopt);
     }
@@ -273,7 +288,7 @@ QCoro::Task<> DesktopUpdater::download()
         co_return;
     }
     if (!_asset || !_asset->hasPublishedUrl()) {
-        _setPhase(UpdatePhase::error, kNoInstallerMessage);
+        _setPhase(UpdatePhase::error, tr(kNoInstallerText));
         co_return;
     }
     if (_phase == UpdatePhase::downloading) {
@@ -297,7 +312,7 @@ QCoro::Task<> DesktopUpdater::download()
         co_return;
     }
     qCDebug(lcUpdates).noquote() << "update download failed:" << *failure;
-    _setPhase(UpdatePhase::error, kDownloadFailedMessage);
+    _setPhase(UpdatePhase::error, tr(kDownloadFailedText));
 }
 
 QCoro::Task<bool> DesktopUpdater::_runDownload(UpdateAsset asset, int run)
@@ -413,7 +428,7 @@ QCoro::Task<> DesktopUpdater::install()
         co_return;
     }
     if (!_verified || !QFileInfo::exists(_verified->path())) {
-        _setPhase(UpdatePhase::error, kNotDownloadedMessage);
+        _setPhase(UpdatePhase::error, tr(kNotDownloadedText));
         co_return;
     }
     // Only the very file whose digest matched is started; anything put in its place is refused.
@@ -422,7 +437,7 @@ QCoro::Task<> DesktopUpdater::install()
         _verified.reset();
         _progress = 0.0;
         _downloadedBytes = 0;
-        _setPhase(UpdatePhase::error, kNotDownloadedMessage);
+        _setPhase(UpdatePhase::error, tr(kNotDownloadedText));
         co_return;
     }
     QPointer<DesktopUpdater> self(this);
@@ -433,7 +448,7 @@ QCoro::Task<> DesktopUpdater::install()
         co_return;
     }
     if (!opened) {
-        _setPhase(UpdatePhase::error, kOpenFailedMessage);
+        _setPhase(UpdatePhase::error, tr(kOpenFailedText));
         co_return;
     }
     qCInfo(lcUpdates) << "installer started; ending the application";

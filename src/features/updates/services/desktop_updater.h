@@ -83,7 +83,7 @@ public:
     // How long the installer has to start before the application ends.
     static constexpr std::chrono::milliseconds kExitDelay{400};
 
-    // The messages the user sees.
+    // The messages the user sees, in English; `errorMessage` holds them translated.
     static const QString kCheckFailedMessage;
     static const QString kNoInstallerMessage;
     static const QString kDownloadFailedMessage;
