@@ -2,6 +2,7 @@
 
 #include "core/utils/formatters.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace kestrelink {
@@ -9,6 +10,9 @@ namespace kestrelink {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The translation context of the long labels.
+constexpr char kTypeContext[] = "kestrelink::FileType";
 
 const QHash<QString, FileType> &extensionTable()
 {
@@ -60,35 +64,38 @@ FileType getFileType(const QString &name)
 
 FileTypeVisual fileTypeVisual(FileType type)
 {
-    const auto visual = [](const char16_t *image, const char16_t *longLabel, const char16_t *shortLabel) {
+    // The long label is a word the user reads (translated); the short one is stored with each
+    // received file and stays as it is.
+    const auto visual = [](const char16_t *image, const char *longLabel, const char16_t *shortLabel) {
         return FileTypeVisual{u"qrc:/Kestrelink/file_icons/"_s + QString::fromUtf16(image) + u".png"_s,
-                              QString::fromUtf16(longLabel), QString::fromUtf16(shortLabel)};
+                              QCoreApplication::translate(kTypeContext, longLabel),
+                              QString::fromUtf16(shortLabel)};
     };
     switch (type) {
     case FileType::pdf:
-        return visual(u"pdf", u"PDF Document", u"PDF");
+        return visual(u"pdf", QT_TRANSLATE_NOOP("kestrelink::FileType", "PDF Document"), u"PDF");
     case FileType::image:
-        return visual(u"image", u"Image", u"IMG");
+        return visual(u"image", QT_TRANSLATE_NOOP("kestrelink::FileType", "Image"), u"IMG");
     case FileType::video:
-        return visual(u"video", u"Video", u"VID");
+        return visual(u"video", QT_TRANSLATE_NOOP("kestrelink::FileType", "Video"), u"VID");
     case FileType::audio:
-        return visual(u"audio", u"Audio", u"AUD");
+        return visual(u"audio", QT_TRANSLATE_NOOP("kestrelink::FileType", "Audio"), u"AUD");
     case FileType::document:
-        return visual(u"document", u"Word Document", u"DOC");
+        return visual(u"document", QT_TRANSLATE_NOOP("kestrelink::FileType", "Word Document"), u"DOC");
     case FileType::spreadsheet:
-        return visual(u"spreadsheet", u"Spreadsheet", u"XLS");
+        return visual(u"spreadsheet", QT_TRANSLATE_NOOP("kestrelink::FileType", "Spreadsheet"), u"XLS");
     case FileType::presentation:
-        return visual(u"unknown", u"Presentation", u"PPT");
+        return visual(u"unknown", QT_TRANSLATE_NOOP("kestrelink::FileType", "Presentation"), u"PPT");
     case FileType::archive:
-        return visual(u"archive", u"Archive", u"ZIP");
+        return visual(u"archive", QT_TRANSLATE_NOOP("kestrelink::FileType", "Archive"), u"ZIP");
     case FileType::text:
-        return visual(u"unknown", u"Text File", u"TXT");
+        return visual(u"unknown", QT_TRANSLATE_NOOP("kestrelink::FileType", "Text File"), u"TXT");
     case FileType::apk:
-        return visual(u"apk", u"Android App", u"APK");
+        return visual(u"apk", QT_TRANSLATE_NOOP("kestrelink::FileType", "Android App"), u"APK");
     case FileType::unknown:
         break;
     }
-    return visual(u"unknown", u"File", u"FILE");
+    return visual(u"unknown", QT_TRANSLATE_NOOP("kestrelink::FileType", "File"), u"FILE");
 }
 
 FileTypeVisual fileTypeVisualFor(const QString &name)

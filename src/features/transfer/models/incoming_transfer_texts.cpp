@@ -49,16 +49,16 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
     showsMiniCard = transfer.minimized() && !finished;
     switch (state) {
     case IncomingTransferPhase::complete:
-        title = u"Transfer complete"_s;
+        title = tr("Transfer complete");
         break;
     case IncomingTransferPhase::cancelled:
-        title = u"Transfer cancelled"_s;
+        title = tr("Transfer cancelled");
         break;
     case IncomingTransferPhase::paused:
-        title = u"Transfer paused"_s;
+        title = tr("Transfer paused");
         break;
     default:
-        title = u"Incoming transfer"_s;
+        title = tr("Incoming transfer");
     }
     fileName = transfer.fileName();
     fromName = transfer.fromName();
@@ -67,18 +67,18 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
     fileIcon = visual.assetPath;
     const QString sizeText = formatFileSize(transfer.sizeBytes());
     detailLine = visual.longLabel + u" • "_s + sizeText;
-    statusLine = awaiting ? u"Waiting for you to accept…"_s
-                 : paused ? u"Paused — waiting for the phone to resume"_s
-                          : u"Receiving file..."_s;
+    statusLine = awaiting ? tr("Waiting for you to accept…")
+                 : paused ? tr("Paused — waiting for the phone to resume")
+                          : tr("Receiving file...");
     percent = percentOf(transfer.progress());
     percentText = QString::number(percent) + u'%';
     barValue = awaiting ? 0.0 : std::clamp(transfer.progress(), 0.0, 1.0);
     speedText = formatTransferSpeed(transfer.bytesPerSecond());
-    belowBarLeft = paused ? u"Paused"_s : speedText;
-    belowBarRight = paused ? u"Resume on your phone to continue"_s
-                           : clockText(remainingSeconds(transfer, false)) + u" remaining"_s;
+    belowBarLeft = paused ? tr("Paused") : speedText;
+    belowBarRight = paused ? tr("Resume on your phone to continue")
+                           : tr("%1 remaining").arg(clockText(remainingSeconds(transfer, false)));
 
-    completeSummary = u"%1 (%2) from %3"_s.arg(transfer.fileName(), sizeText, transfer.fromName());
+    completeSummary = tr("%1 (%2) from %3").arg(transfer.fileName(), sizeText, transfer.fromName());
     savedLocation = savedLocationOf(transfer);
     problem = transfer.problem();
     cancelledSummary = transfer.problem().isEmpty()
@@ -95,18 +95,19 @@ IncomingTransferTexts::IncomingTransferTexts(const IncomingFileTransfer &transfe
                       ? tr("The disk is full. Free some space, then send the file again.")
                       : tr("The file could not be written to the save folder.");
     }
-    cancelledSizeLine = percent >= 1 ? u"%1 · stopped at %2%"_s.arg(sizeText).arg(percent) : sizeText;
+    cancelledSizeLine = percent >= 1 ? tr("%1 · stopped at %2%").arg(sizeText).arg(percent) : sizeText;
 
-    miniStatusLine = awaiting ? u"Waiting for you to accept · from "_s + transfer.fromName()
-                     : paused ? u"Paused · from "_s + transfer.fromName()
-                              : u"Receiving from %1 · %2"_s.arg(transfer.fromName(), sizeText);
-    miniBottomLeft = awaiting ? u"Action needed"_s : paused ? u"Paused on phone"_s : speedText;
+    miniStatusLine = awaiting ? tr("Waiting for you to accept · from %1").arg(transfer.fromName())
+                     : paused ? tr("Paused · from %1").arg(transfer.fromName())
+                              : tr("Receiving from %1 · %2").arg(transfer.fromName(), sizeText);
+    miniBottomLeft = awaiting ? tr("Action needed") : paused ? tr("Paused on phone") : speedText;
     const qint64 miniRemaining = remainingSeconds(transfer, true);
-    miniBottomRight = awaiting            ? u"Tap to review"_s
-                      : paused            ? u"Waiting to resume"_s
-                      : miniRemaining > 0 ? clockText(miniRemaining) + u" left"_s
-                                          : u"Almost done"_s;
-    miniCloseTooltip = awaiting ? u"Decline"_s : u"Cancel"_s;
+    miniBottomRight = awaiting            ? tr("Tap to review")
+                      : paused            ? tr("Waiting to resume")
+                      : miniRemaining > 0 ? tr("%1 left").arg(clockText(miniRemaining))
+                                          : tr("Almost done");
+    miniCloseTooltip = awaiting ? tr("Decline", "tooltip: refuse the incoming file")
+                                : tr("Cancel", "tooltip: stop the incoming transfer");
 }
 
 } // namespace kestrelink

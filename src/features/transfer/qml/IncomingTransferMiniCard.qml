@@ -69,7 +69,7 @@ Rectangle {
             AppIconButton {
                 objectName: "expandButton"
                 iconName: "open_in_full"
-                tip: "Expand"
+                tip: qsTr("Expand", "tooltip: bring back the transfer window")
                 onClicked: if (card.transfers) card.transfers.expand()
             }
             AppIconButton {
@@ -102,7 +102,7 @@ Rectangle {
                 objectName: "miniAcceptButton"
                 visible: card.awaiting
                 compact: true
-                text: "Accept"
+                text: qsTr("Accept", "button: accept the incoming file")
                 onClicked: if (card.transfers) card.transfers.accept()
             }
         }

@@ -70,20 +70,20 @@ FocusScope {
                     variant: "text"
                     compact: true
                     iconName: "settings"
-                    text: "Transfer settings"
+                    text: qsTr("Transfer settings")
                     onClicked: settingsDialog.open()
                 }
                 AppIconButton {
                     objectName: "minimizeButton"
                     visible: !root.t.finished
                     iconName: "minimize"
-                    tip: "Minimize"
+                    tip: qsTr("Minimize", "tooltip: minimise the transfer window to a card")
                     onClicked: if (root.transfers) root.transfers.minimize()
                 }
                 AppIconButton {
                     objectName: "closeTransferButton"
                     iconName: "close"
-                    tip: "Close"
+                    tip: qsTr("Close", "tooltip: close the transfer window or decline the file")
                     onClicked: {
                         if (!root.transfers)
                             return
@@ -150,7 +150,7 @@ FocusScope {
                     AppIcon { anchors.centerIn: parent; name: "smartphone"; size: 28; color: "white" }
                 }
             }
-            AppLabel { text: "From"; color: AppTheme.colors.textMuted; style: AppTypography.small; Layout.alignment: Qt.AlignHCenter }
+            AppLabel { text: qsTr("From", "label above the name of the phone that sends the file"); color: AppTheme.colors.textMuted; style: AppTypography.small; Layout.alignment: Qt.AlignHCenter }
             AppLabel {
                 objectName: "fromName"
                 text: pane.fromName
@@ -164,7 +164,7 @@ FocusScope {
                 Layout.topMargin: 24
                 spacing: 6
                 AppIcon { name: "wifi"; size: 16; color: AppTheme.colors.success }
-                AppLabel { text: "Strong connection"; style: AppTypography.small; color: AppTheme.colors.textSecondary }
+                AppLabel { text: qsTr("Strong connection"); style: AppTypography.small; color: AppTheme.colors.textSecondary }
             }
         }
     }
@@ -246,8 +246,8 @@ FocusScope {
                     AppIcon { name: "info_outline"; size: 18; color: AppTheme.colors.primary }
                     AppLabel {
                         objectName: "autoAcceptLine"
-                        text: root.autoAccept ? "Auto-accept is ON. Incoming files start right away."
-                                              : "Auto-accept is OFF. You'll be asked to confirm."
+                        text: root.autoAccept ? qsTr("Auto-accept is ON. Incoming files start right away.")
+                                              : qsTr("Auto-accept is OFF. You'll be asked to confirm.")
                         style: AppTypography.small
                         Layout.fillWidth: true
                     }
@@ -255,7 +255,7 @@ FocusScope {
                         objectName: "changeInSettingsButton"
                         variant: "text"
                         compact: true
-                        text: "Change in settings"
+                        text: qsTr("Change in settings")
                         onClicked: settingsDialog.open()
                     }
                 }
@@ -270,13 +270,13 @@ FocusScope {
                     objectName: "declineButton"
                     variant: "outlined"
                     iconName: "close"
-                    text: "Decline"
+                    text: qsTr("Decline", "button: refuse the incoming file")
                     onClicked: if (root.transfers) root.transfers.decline()
                 }
                 AppButton {
                     objectName: "acceptButton"
                     iconName: "check"
-                    text: "Accept"
+                    text: qsTr("Accept", "button: accept the incoming file")
                     enabled: incoming.awaiting
                     onClicked: if (root.transfers) root.transfers.accept()
                 }
@@ -297,7 +297,7 @@ FocusScope {
                 color: AppTheme.colors.success
                 AppIcon { anchors.centerIn: parent; name: "check"; size: 28; color: "white" }
             }
-            AppLabel { Layout.leftMargin: 28; text: "Transfer completed"; style: AppTypography.headlineSmall }
+            AppLabel { Layout.leftMargin: 28; text: qsTr("Transfer completed"); style: AppTypography.headlineSmall }
             AppLabel {
                 objectName: "completeSummary"
                 Layout.leftMargin: 28
@@ -325,7 +325,7 @@ FocusScope {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        AppLabel { text: "Saved to"; style: AppTypography.small; color: AppTheme.colors.textMuted }
+                        AppLabel { text: qsTr("Saved to", "label above the folder the file was saved in"); style: AppTypography.small; color: AppTheme.colors.textMuted }
                         AppLabel {
                             objectName: "savedLocation"
                             Layout.fillWidth: true
@@ -338,7 +338,7 @@ FocusScope {
                         objectName: "openFolderButton"
                         variant: "outlined"
                         compact: true
-                        text: "Open folder"
+                        text: qsTr("Open folder", "button: open the folder the file was saved in")
                         onClicked: if (root.transfers) root.transfers.openFolder()
                     }
                 }
@@ -348,7 +348,7 @@ FocusScope {
                 spacing: 4
                 AppCheckBox {
                     objectName: "hideSmallCheckBox"
-                    text: "Don't show for files under 5 MB"
+                    text: qsTr("Don't show for files under 5 MB")
                     checked: root.hideSmall
                     onToggled: if (root.transfers) root.transfers.chooseHideCompleteUnder5Mb(checked)
                 }
@@ -358,7 +358,7 @@ FocusScope {
                     HoverHandler { id: infoHover }
                     AppToolTip {
                         visible: infoHover.hovered
-                        text: "Skip this completion window when an accepted file is smaller than 5 MB."
+                        text: qsTr("Skip this completion window when an accepted file is smaller than 5 MB.")
                     }
                 }
             }
@@ -369,7 +369,7 @@ FocusScope {
                 Layout.rightMargin: 28
                 Layout.bottomMargin: 24
                 variant: "outlined"
-                text: "Close"
+                text: qsTr("Close", "button: close the completed transfer")
                 onClicked: if (root.transfers) root.transfers.close()
             }
         }
@@ -432,14 +432,14 @@ FocusScope {
                     }
                 }
             }
-            AppLabel { Layout.leftMargin: 28; text: "Nothing was saved on this computer."; color: AppTheme.colors.textMuted }
+            AppLabel { Layout.leftMargin: 28; text: qsTr("Nothing was saved on this computer."); color: AppTheme.colors.textMuted }
             Item { Layout.fillHeight: true }
             AppButton {
                 objectName: "okButton"
                 Layout.alignment: Qt.AlignRight
                 Layout.rightMargin: 28
                 Layout.bottomMargin: 24
-                text: "OK"
+                text: qsTr("OK", "button: close the cancelled transfer")
                 onClicked: if (root.transfers) root.transfers.close()
             }
         }

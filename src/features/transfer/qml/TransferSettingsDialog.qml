@@ -7,28 +7,28 @@ import Kestrelink.Transfer
 AppDialog {
     id: dialog
     property IncomingTransfers transfers
-    title: "Transfer settings"
+    title: qsTr("Transfer settings")
     contentItem: ColumnLayout {
         spacing: 14
         RowLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                AppLabel { text: "Auto-accept incoming files"; weight: 600 }
-                AppLabel { text: "Skip the Accept button for paired phones."; style: AppTypography.small; color: AppTheme.colors.textMuted }
+                AppLabel { text: qsTr("Auto-accept incoming files"); weight: 600 }
+                AppLabel { text: qsTr("Skip the Accept button for paired phones."); style: AppTypography.small; color: AppTheme.colors.textMuted }
             }
             AppSwitch {
                 objectName: "autoAcceptSwitch"
-                text: "Auto-accept incoming files"
+                text: qsTr("Auto-accept incoming files")
                 checked: dialog.transfers ? dialog.transfers.autoAccept : false
                 onToggled: if (dialog.transfers) dialog.transfers.chooseAutoAccept(checked)
             }
         }
         RowLayout {
-            AppLabel { text: "Don't show for files under 5 MB"; weight: 600; Layout.fillWidth: true }
+            AppLabel { text: qsTr("Don't show for files under 5 MB"); weight: 600; Layout.fillWidth: true }
             AppSwitch {
                 objectName: "hideSmallSwitch"
-                text: "Don't show for files under 5 MB"
+                text: qsTr("Don't show for files under 5 MB")
                 checked: dialog.transfers ? dialog.transfers.hideCompleteUnder5Mb : false
                 onToggled: if (dialog.transfers) dialog.transfers.chooseHideCompleteUnder5Mb(checked)
             }
@@ -42,7 +42,7 @@ AppDialog {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
-            text: "Close"
+            text: qsTr("Close", "button: close the transfer settings")
             onClicked: dialog.close()
         }
     }

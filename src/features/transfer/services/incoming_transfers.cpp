@@ -109,8 +109,8 @@ QCoro::Task<IncomingTransfers::OfferAnswer> IncomingTransfers::offer(Offer offer
     }
     const std::optional<qint64> free = freeBytesAt(folder);
     if (free && *free < offer.sizeBytes) {
-        problem = u"Not enough space: needs %1, %2 free"_s.arg(formatFileSize(offer.sizeBytes),
-                                                               formatFileSize(*free));
+        problem = tr("Not enough space: needs %1, %2 free")
+                      .arg(formatFileSize(offer.sizeBytes), formatFileSize(*free));
     }
     if (_incomingFile && !_incomingFile->isFinished()) {
         if (_incomingFile->fileName() != offer.fileName || _incomingFile->sizeBytes() != offer.sizeBytes ||
