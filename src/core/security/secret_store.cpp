@@ -61,6 +61,7 @@ QCoro::Task<> SecretStore::checkKeychainService(QDBusConnection bus)
 #ifdef Q_OS_LINUX
     using namespace Qt::StringLiterals;
     if (!bus.isConnected()) {
+        _serviceMissing = true;
         noteUnavailable(u"no session bus"_s);
         co_return;
     }
@@ -85,6 +86,7 @@ QCoro::Task<> SecretStore::checkKeychainService(QDBusConnection bus)
     const bool offered = std::any_of(kKeychainServices.begin(), kKeychainServices.end(),
                                      [&](const QString &service) { return names.contains(service); });
     if (!offered) {
+        _serviceMissing = true;
         noteUnavailable(u"no Secret Service or KWallet on the session bus"_s);
     }
 #else

@@ -36,6 +36,10 @@ public:
     // Elsewhere nothing is checked.
     QCoro::Task<> checkKeychainService(QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // The session bus offers no keychain at all (as found by checkKeychainService): nothing kept in
+    // an earlier run can be read back. A keychain that is there but locked or refused is not missing.
+    bool keychainServiceMissing() const { return _serviceMissing; }
+
     // The last keychain call failed for want of a reachable keychain, or there is none to ask:
     // secrets are kept for this run only.
     bool keychainUnavailable() const { return _keychainUnavailable; }
@@ -50,6 +54,7 @@ private:
     QString _service;
     QHash<QString, QString> _memory;
     bool _keychainUnavailable = false;
+    bool _serviceMissing = false;
 };
 
 } // namespace kestrelink

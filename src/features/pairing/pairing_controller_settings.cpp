@@ -21,25 +21,25 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
     QPointer<PairingController> self(this);
     const QString name = deviceName.trimmed();
     if (name.isEmpty()) {
-        co_return u"Device display name cannot be empty."_s;
+        co_return tr("Device display name cannot be empty.");
     }
     preferredPort = boundPort(preferredPort);
     ftpPort = boundPort(ftpPort);
     if (preferredPort == 0) {
-        co_return u"Preferred port must be between 1 and 65535."_s;
+        co_return tr("Preferred port must be between 1 and 65535.");
     }
     if (ftpEnabled) {
         if (ftpPort == 0) {
-            co_return u"FTP port must be between 1 and 65535."_s;
+            co_return tr("FTP port must be between 1 and 65535.");
         }
         if (ftpUsername.trimmed().isEmpty()) {
-            co_return u"FTP username is required when FTP is enabled."_s;
+            co_return tr("FTP username is required when FTP is enabled.");
         }
         if (ftpPassword.isEmpty()) {
-            co_return u"FTP password is required when FTP is enabled."_s;
+            co_return tr("FTP password is required when FTP is enabled.");
         }
         if (ftpPort == preferredPort) {
-            co_return u"FTP port must be different from the preferred pairing port."_s;
+            co_return tr("FTP port must be different from the preferred pairing port.");
         }
     }
     const int oldPreferredPort = _preferredPort;
@@ -109,12 +109,12 @@ PairingController::applyConnectionSettings(QString deviceName, bool discoveryVis
             if (recoveryError) {
                 qCWarning(lcPairing).noquote() << u"settings recovery failed: "_s + *recoveryError;
             }
-            co_return u"Could not apply settings: "_s + *socketError;
+            co_return tr("Could not apply settings: %1").arg(*socketError);
         }
         co_await persistSettings();
         co_return std::nullopt;
     } catch (const std::exception &error) {
-        co_return u"Could not apply settings: "_s + QString::fromUtf8(error.what());
+        co_return tr("Could not apply settings: %1").arg(QString::fromUtf8(error.what()));
     }
 }
 
@@ -142,13 +142,16 @@ QCoro::Task<> PairingController::loadConnectionSettings()
     _discoveryVisible = settings.discoveryVisible();
     _transfers.setAutoAccept(!settings.requireConfirmation());
     _transfers.setHideCompleteUnder5Mb(settings.hideCompleteUnder5Mb());
-    // The server never runs without a password, so the switch does not say it does. Without a
-    // keyring the password of the last run is gone: the user is told so once the window is up.
-    _ftpEnabled = settings.ftpEnabled() && !settings.ftpPassword().isEmpty();
+    // Without any keyring the password of the last run is gone, and the server never runs without
+    // one: FTP is off, its switch too, and the user is told why once the window is up. A keyring that
+    // is only locked keeps the setting, so that FTP comes back once it is unlocked.
+    const bool passwordLost =
+        settings.ftpEnabled() && settings.ftpPassword().isEmpty() && _secrets.keychainServiceMissing();
+    _ftpEnabled = settings.ftpEnabled() && !passwordLost;
     _ftpUsername = settings.ftpUsername();
     _ftpPassword = settings.ftpPassword();
     _ftpPort = boundPort(settings.ftpPort());
-    if (settings.ftpEnabled() && !_ftpEnabled && _secrets.keychainUnavailable()) {
+    if (passwordLost) {
         _startNotice = tr("FTP is off: with no keyring, its password was not kept. Set it again on the "
                           "Connection screen.");
         Q_EMIT startNoticeChanged();

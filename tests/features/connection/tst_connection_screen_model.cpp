@@ -35,6 +35,20 @@ private Q_SLOTS:
         QCOMPARE(ConnectionScreenModel::parsePort(text, 5656), port);
     }
 
+    // With a keyring on the bus nothing is said about keeping passwords, and a password that is not
+    // (or not yet) in it leaves the stored switch alone.
+    void aKeyringLeavesTheFtpSwitchAlone()
+    {
+        writeAll(file(u"connection_settings.json"_s), R"({"preferredPort": 0, "ftpEnabled": true})");
+        PairingController &controller = start();
+        QVERIFY(!controller.keyringMissing());
+        QCOMPARE(controller.startNotice(), QString());
+        QVERIFY(controller.connectionSettings().ftpEnabled());
+        ConnectionScreenModel draft;
+        draft.setPairing(&controller);
+        QCOMPARE(draft.keyringNote(), QString());
+    }
+
     void fillsFromTheControllerUntilTheIdentityIsKnown()
     {
         writeAll(
