@@ -43,7 +43,7 @@ Rectangle {
             objectName: "openFolderIcon"
             visible: bar.compact
             iconName: "folder_open"
-            tip: "Open folder"
+            tip: qsTr("Open folder", "status bar: open the save folder")
             onClicked: bar.openFolder()
         }
         AppButton {
@@ -52,13 +52,13 @@ Rectangle {
             variant: "outlined"
             compact: true
             iconName: "folder_open"
-            text: "Open folder"
+            text: qsTr("Open folder", "status bar: open the save folder")
             onClicked: bar.openFolder()
         }
         AppIconButton {
             objectName: "settingsButton"
             iconName: "settings"
-            tip: "Settings"
+            tip: qsTr("Settings", "status bar: go to the Settings screen")
             onClicked: bar.settings()
         }
     }

@@ -29,7 +29,7 @@ Rectangle {
                 spacing: 0
                 Layout.fillWidth: true
                 AppLabel { text: "Kestrelink"; style: AppTypography.title; Layout.fillWidth: true }
-                AppLabel { text: "Desktop"; style: AppTypography.small; color: AppTheme.colors.textMuted }
+                AppLabel { text: qsTr("Desktop", "sidebar: under the product name"); style: AppTypography.small; color: AppTheme.colors.textMuted }
             }
         }
         ListView {
@@ -40,11 +40,11 @@ Rectangle {
             spacing: 4
             clip: true
             model: [
-                { destination: "home", label: "Home", icon: "home" },
-                { destination: "receivedFiles", label: "Received Files", icon: "folder" },
-                { destination: "sendFiles", label: "Send Files", icon: "send" },
-                { destination: "connection", label: "Connection", icon: "devices" },
-                { destination: "settings", label: "Settings", icon: "settings" }
+                { destination: "home", label: qsTr("Home", "sidebar: the Home screen"), icon: "home" },
+                { destination: "receivedFiles", label: qsTr("Received Files"), icon: "folder" },
+                { destination: "sendFiles", label: qsTr("Send Files"), icon: "send" },
+                { destination: "connection", label: qsTr("Connection", "sidebar: the Connection screen"), icon: "devices" },
+                { destination: "settings", label: qsTr("Settings", "sidebar: the Settings screen"), icon: "settings" }
             ]
             // The delegate reads the sidebar by its id: Qt 6.4's qmllint finds no id outside a Component
             // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
@@ -69,7 +69,7 @@ Rectangle {
             StatusDot { color: AppTheme.colors.success }
             ColumnLayout {
                 spacing: 0
-                AppLabel { text: "Ready"; weight: 600 }
+                AppLabel { text: qsTr("Ready", "sidebar: the app is running"); weight: 600 }
                 AppVersionLabel {}
             }
         }

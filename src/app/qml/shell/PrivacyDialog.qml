@@ -5,9 +5,9 @@ import Kestrelink.Controls
 AppDialog {
     id: privacyDialog
     objectName: "privacyDialog"
-    title: "Local-first transfer"
+    title: qsTr("Local-first transfer")
     contentItem: AppLabel {
-        text: "Kestrelink moves files from your phone to this computer over your local network. Nothing is uploaded to Kestrelink servers."
+        text: qsTr("Kestrelink moves files from your phone to this computer over your local network. Nothing is uploaded to Kestrelink servers.")
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
     }
@@ -18,7 +18,7 @@ AppDialog {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
-            text: "Close"
+            text: qsTr("Close", "button: close the dialog")
             onClicked: privacyDialog.close()
         }
     }

@@ -26,7 +26,7 @@ Rectangle {
             }
             AppLabel {
                 Layout.fillWidth: true
-                text: "Files stay on your network. Nothing uploads to the cloud."
+                text: qsTr("Files stay on your network. Nothing uploads to the cloud.")
                 style: AppTypography.small
                 color: AppTheme.colors.textSecondary
                 wrapMode: Text.WordWrap
@@ -38,7 +38,7 @@ Rectangle {
             objectName: "learnMoreButton"
             variant: "text"
             compact: true
-            text: "Learn more"
+            text: qsTr("Learn more", "button: open the privacy note")
             onClicked: notice.learnMore()
         }
     }
