@@ -8,7 +8,7 @@ Item {
     implicitWidth: 16
     implicitHeight: 16
     Accessible.role: Accessible.Animation
-    Accessible.name: "Busy"
+    Accessible.name: qsTr("Busy")
     AppIcon {
         anchors.fill: parent
         name: "autorenew"
