@@ -206,7 +206,7 @@ QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
                               theme->mode());
     } catch (const std::exception &) {
         if (self) {
-            Q_EMIT message(u"Could not save the folder setting."_s);
+            Q_EMIT message(tr("Could not save the folder setting."));
         }
         co_return;
     }
@@ -215,7 +215,7 @@ QCoro::Task<> HomeScreenModel::changeSaveFolderTask()
     }
     co_await loadSaveFolder();
     if (self) {
-        Q_EMIT message(u"Save folder updated"_s);
+        Q_EMIT message(tr("Save folder updated"));
     }
 }
 
@@ -228,7 +228,7 @@ QCoro::Task<> HomeScreenModel::revealTask(QString savedPath)
 {
     QPointer<HomeScreenModel> self(this);
     if (savedPath.isEmpty()) {
-        Q_EMIT message(u"File path is not available yet."_s);
+        Q_EMIT message(tr("File path is not available yet."));
         co_return;
     }
     SaveFolderService *folders = saveFolders();
@@ -241,7 +241,7 @@ QCoro::Task<> HomeScreenModel::revealTask(QString savedPath)
         }
     }
     if (self && failed) {
-        Q_EMIT message(u"Could not open the folder for this file."_s);
+        Q_EMIT message(tr("Could not open the folder for this file."));
     }
 }
 

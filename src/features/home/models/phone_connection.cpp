@@ -6,8 +6,6 @@
 
 namespace kestrelink {
 
-using namespace Qt::StringLiterals;
-
 QString PhoneConnection::stateName() const
 {
     static constexpr EnumNames<PhoneConnectionState, 4> kNames(
@@ -22,46 +20,49 @@ QString PhoneConnection::heading() const
 {
     switch (_state) {
     case PhoneConnectionState::connecting:
-        return u"Connecting…"_s;
+        return tr("Connecting…");
     case PhoneConnectionState::connected:
-        return u"Connected to %1"_s.arg(_phoneName.value_or(u"phone"_s));
+        return _phoneName ? tr("Connected to %1").arg(*_phoneName) : tr("Connected to phone");
     case PhoneConnectionState::error:
-        return u"Can't accept pairing"_s;
+        return tr("Can't accept pairing");
     case PhoneConnectionState::disconnected:
         break;
     }
-    return u"Waiting for phone"_s;
+    return tr("Waiting for phone");
 }
 
 QString PhoneConnection::supportingText() const
 {
     switch (_state) {
     case PhoneConnectionState::connecting:
-        return u"Establishing a trusted local connection with your phone."_s;
+        return tr("Establishing a trusted local connection with your phone.");
     case PhoneConnectionState::connected:
-        return _detail ? *_detail
-                       : u"Ready to receive files from %1."_s.arg(_phoneName.value_or(u"your phone"_s));
+        if (_detail) {
+            return *_detail;
+        }
+        return _phoneName ? tr("Ready to receive files from %1.").arg(*_phoneName)
+                          : tr("Ready to receive files from your phone.");
     case PhoneConnectionState::error:
-        return _detail ? *_detail : u"Pairing is unavailable. Try Refresh code or restart Kestrelink."_s;
+        return _detail ? *_detail : tr("Pairing is unavailable. Try Refresh code or restart Kestrelink.");
     case PhoneConnectionState::disconnected:
         break;
     }
-    return u"Find your phone on Nearby, or connect with QR / pairing code."_s;
+    return tr("Find your phone on Nearby, or connect with QR / pairing code.");
 }
 
 QString PhoneConnection::chipLabel() const
 {
     switch (_state) {
     case PhoneConnectionState::connecting:
-        return u"Connecting"_s;
+        return tr("Connecting", "status chip: pairing in progress");
     case PhoneConnectionState::connected:
-        return u"Connected"_s;
+        return tr("Connected", "status chip: a phone is paired");
     case PhoneConnectionState::error:
-        return u"Error"_s;
+        return tr("Error", "status chip: pairing cannot start");
     case PhoneConnectionState::disconnected:
         break;
     }
-    return u"Not connected"_s;
+    return tr("Not connected", "status chip: no phone paired");
 }
 
 PhoneConnection phoneConnectionFromPairing(const PairingController &controller)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +21,7 @@ class PhoneConnection {
     Q_PROPERTY(QString heading READ heading CONSTANT)
     Q_PROPERTY(QString supportingText READ supportingText CONSTANT)
     Q_PROPERTY(QString chipLabel READ chipLabel CONSTANT)
+    Q_DECLARE_TR_FUNCTIONS(PhoneConnection)
 
 public:
     PhoneConnection() = default;

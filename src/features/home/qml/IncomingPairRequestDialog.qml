@@ -19,12 +19,12 @@ AppDialog {
         RowLayout {
             spacing: 12
             SoftIconWell { iconName: "smartphone"; diameter: 40; iconSize: 20 }
-            AppLabel { text: "Connection request"; style: AppTypography.title }
+            AppLabel { text: qsTr("Connection request"); style: AppTypography.title }
         }
         AppLabel {
             objectName: "pairRequestText"
             Layout.fillWidth: true
-            text: (dialog.request ? dialog.request.name : "") + " wants to connect to this computer."
+            text: qsTr("%1 wants to connect to this computer.").arg(dialog.request ? dialog.request.name : "")
             wrapMode: Text.WordWrap
         }
         AppLabel {
@@ -35,7 +35,7 @@ AppDialog {
         }
         AppLabel {
             Layout.fillWidth: true
-            text: "Accept only if you recognize this phone on your Wi-Fi."
+            text: qsTr("Accept only if you recognize this phone on your Wi-Fi.")
             color: AppTheme.colors.textSecondary
             wrapMode: Text.WordWrap
         }
@@ -51,12 +51,12 @@ AppDialog {
                 objectName: "rejectPairButton"
                 variant: "outlined"
                 tone: "danger"
-                text: "Reject"
+                text: qsTr("Reject", "button: refuse the phone's pairing request")
                 onClicked: { dialog._answer = false; dialog.close() }
             }
             AppButton {
                 objectName: "acceptPairButton"
-                text: "Accept"
+                text: qsTr("Accept", "button: pair with the phone that asks")
                 onClicked: { dialog._answer = true; dialog.close() }
             }
         }

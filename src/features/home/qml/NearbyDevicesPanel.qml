@@ -18,21 +18,21 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        AppLabel { text: "Nearby phones"; style: AppTypography.title; Layout.fillWidth: true }
+        AppLabel { text: qsTr("Nearby phones"); style: AppTypography.title; Layout.fillWidth: true }
         Spinner { visible: panel.scanning; width: 16; height: 16 }
         AppButton {
             objectName: "nearbyRefreshButton"
             variant: "text"
             compact: true
             iconName: panel.scanning ? "" : "refresh"
-            text: panel.scanning ? "Scanning…" : "Refresh"
+            text: panel.scanning ? qsTr("Scanning…") : qsTr("Refresh", "button: scan for nearby phones again")
             enabled: !panel.scanning && !panel.connecting
             onClicked: panel.refresh()
         }
     }
     AppLabel {
         Layout.fillWidth: true
-        text: "Find a phone running Kestrelink on this Wi-Fi, then connect. The phone will ask to Accept or Reject."
+        text: qsTr("Find a phone running Kestrelink on this Wi-Fi, then connect. The phone will ask to Accept or Reject.")
         color: AppTheme.colors.textSecondary
         wrapMode: Text.WordWrap
     }
@@ -74,7 +74,7 @@ ColumnLayout {
             anchors.margins: 16
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: "No phones found yet. Open Kestrelink on your phone and keep it on the same Wi-Fi, then tap Refresh."
+            text: qsTr("No phones found yet. Open Kestrelink on your phone and keep it on the same Wi-Fi, then tap Refresh.")
             color: AppTheme.colors.textSecondary
             wrapMode: Text.WordWrap
         }
@@ -114,7 +114,7 @@ ColumnLayout {
                 }
                 AppLabel {
                     visible: entry.device.deviceId === panel.connectedDeviceId
-                    text: "Connected"
+                    text: qsTr("Connected", "nearby phone: the one paired now")
                     color: AppTheme.colors.success
                     weight: 600
                 }
@@ -122,7 +122,7 @@ ColumnLayout {
                     objectName: "connectButton"
                     visible: entry.device.deviceId !== panel.connectedDeviceId
                     compact: true
-                    text: "Connect"
+                    text: qsTr("Connect", "button: ask this nearby phone to pair")
                     enabled: !panel.connecting
                     onClicked: panel.connectTo(entry.device)
                 }

@@ -16,8 +16,8 @@ ColumnLayout {
         SoftIconWell { iconName: "smartphone" }
         ColumnLayout {
             spacing: 2
-            AppLabel { text: "Pairing code"; style: AppTypography.title }
-            AppLabel { text: "Enter this code on your phone"; color: AppTheme.colors.textSecondary }
+            AppLabel { text: qsTr("Pairing code"); style: AppTypography.title }
+            AppLabel { text: qsTr("Enter this code on your phone"); color: AppTheme.colors.textSecondary }
         }
     }
     Item {
@@ -49,7 +49,7 @@ ColumnLayout {
                 }
             }
             Accessible.role: Accessible.StaticText
-            Accessible.name: "Pairing code " + panel.code
+            Accessible.name: qsTr("Pairing code %1").arg(panel.code)
         }
     }
     AppButton {
@@ -57,7 +57,7 @@ ColumnLayout {
         variant: "outlined"
         compact: true
         iconName: "refresh"
-        text: "Refresh code"
+        text: qsTr("Refresh code")
         onClicked: panel.refresh()
     }
     Text {
@@ -65,6 +65,7 @@ ColumnLayout {
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: AppTheme.colors.textSecondary
-        text: "This code will expire in <b><font color=\"" + AppTheme.colors.primary + "\">" + panel.countdown + "</font></b>"
+        text: qsTr("This code will expire in %1")
+              .arg("<b><font color=\"" + AppTheme.colors.primary + "\">" + panel.countdown + "</font></b>")
     }
 }

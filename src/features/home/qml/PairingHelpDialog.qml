@@ -5,9 +5,9 @@ import Kestrelink.Controls
 AppDialog {
     id: helpDialog
     objectName: "helpDialog"
-    title: "How pairing works"
+    title: qsTr("How pairing works")
     contentItem: AppLabel {
-        text: "Use Nearby to find phones on this Wi-Fi, or pair with the QR code or 6-digit code. Nearby connections ask for Accept or Reject — no code needed. Files stay on your network and are not uploaded to the cloud."
+        text: qsTr("Use Nearby to find phones on this Wi-Fi, or pair with the QR code or 6-digit code. Nearby connections ask for Accept or Reject — no code needed. Files stay on your network and are not uploaded to the cloud.")
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
         lineHeight: 1.3
@@ -19,7 +19,7 @@ AppDialog {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             variant: "text"
-            text: "Close"
+            text: qsTr("Close", "button: close the dialog")
             onClicked: helpDialog.close()
         }
     }

@@ -64,7 +64,7 @@ AppCard {
                     variant: "outlined"
                     tone: "danger"
                     compact: true
-                    text: "Disconnect"
+                    text: qsTr("Disconnect", "button: unpair the connected phone")
                     onClicked: PairingController.disconnectPhone()
                 }
             }
@@ -73,7 +73,7 @@ AppCard {
                 objectName: "helpButton"
                 anchors.right: parent.right
                 iconName: "help_outline"
-                tip: "How pairing works"
+                tip: qsTr("How pairing works")
                 onClicked: card.help()
             }
         }

@@ -28,9 +28,9 @@ Rectangle {
         Repeater {
             id: methods
             model: [
-                { method: "nearby", label: "Nearby", icon: "radar" },
-                { method: "qrCode", label: "QR Code", icon: "qr_code_2" },
-                { method: "pairingCode", label: "Pairing Code", icon: "pin" }
+                { method: "nearby", label: qsTr("Nearby", "pairing method: phones found on the network"), icon: "radar" },
+                { method: "qrCode", label: qsTr("QR Code"), icon: "qr_code_2" },
+                { method: "pairingCode", label: qsTr("Pairing Code"), icon: "pin" }
             ]
             // The delegate reads the selector by its id: Qt 6.4's qmllint finds no id outside a Component
             // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).

@@ -15,7 +15,7 @@ Rectangle {
     border.width: 1.4
     border.color: AppTheme.colors.primary
     Accessible.role: Accessible.Graphic
-    Accessible.name: "Pairing QR code"
+    Accessible.name: qsTr("Pairing QR code")
 
     QrCodeItem {
         id: code
@@ -45,7 +45,7 @@ Rectangle {
         objectName: "qrPlaceholder"
         visible: panel.payload === ""
         anchors.centerIn: parent
-        text: "Generating pairing code…"
+        text: qsTr("Generating pairing code…")
         color: AppTheme.colors.textSecondary
     }
 }

@@ -41,15 +41,15 @@ HoverSurface {
             }
             AppLabel {
                 Layout.fillWidth: true
-                text: row.header ? "Name" : row.file.name
+                text: row.header ? qsTr("Name", "recent files column: the file's name") : row.file.name
                 font: row.header ? AppTypography.small : AppTypography.body
                 weight: row.header ? 600 : 500
             }
         }
-        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Type" : TransferScreenRules.shortTypeLabel(row.file.name) }
-        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? "Size" : ScreenRules.fileSize(row.file.sizeBytes) }
-        Cell { header: row.header; visible: !row.compact; flex: 2; text: row.header ? "From" : row.file.sourceDevice }
-        Cell { header: row.header; flex: 2; text: row.header ? "Received" : ScreenRules.receivedTimestamp(row.file.receivedAt) }
+        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? qsTr("Type", "recent files column: the kind of file") : TransferScreenRules.shortTypeLabel(row.file.name) }
+        Cell { header: row.header; visible: !row.compact; flex: 1; text: row.header ? qsTr("Size", "recent files column: the file's size") : ScreenRules.fileSize(row.file.sizeBytes) }
+        Cell { header: row.header; visible: !row.compact; flex: 2; text: row.header ? qsTr("From", "recent files column: the phone it came from") : row.file.sourceDevice }
+        Cell { header: row.header; flex: 2; text: row.header ? qsTr("Received", "recent files column: when it arrived") : ScreenRules.receivedTimestamp(row.file.receivedAt) }
         Item {
             Layout.fillWidth: true
             Layout.preferredWidth: 2
@@ -57,7 +57,7 @@ HoverSurface {
             AppLabel {
                 visible: row.header
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Status"
+                text: qsTr("Status", "recent files column: how the transfer ended")
                 style: AppTypography.small
                 weight: 600
                 color: AppTheme.colors.textMuted
@@ -69,7 +69,7 @@ HoverSurface {
                 AppIcon { name: "check_circle_outline"; size: 16; color: AppTheme.colors.success }
                 AppLabel {
                     visible: !ScreenRules.statusCellIconOnly(parent.parent.width)
-                    text: "Completed"
+                    text: qsTr("Completed", "recent files status: the file arrived whole")
                     weight: 600
                     color: AppTheme.colors.success
                     width: Math.max(0, parent.parent.width - 20)
@@ -87,7 +87,7 @@ HoverSurface {
                 height: 32
                 iconName: "more_vert"
                 iconSize: 18
-                tip: "More actions"
+                tip: qsTr("More actions")
                 accessibleName: qsTr("More actions %1").arg(row.file ? row.file.name : "")
                 enabled: false
             }
@@ -97,7 +97,7 @@ HoverSurface {
                 height: 32
                 iconName: "folder_open"
                 iconSize: 18
-                tip: "Show in folder"
+                tip: qsTr("Show in folder")
                 accessibleName: qsTr("Show in folder %1").arg(row.file ? row.file.name : "")
                 enabled: !row.header
                 onClicked: row.reveal()

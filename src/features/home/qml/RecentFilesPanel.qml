@@ -16,12 +16,12 @@ AppCard {
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
-            AppLabel { text: "Recent received files"; style: AppTypography.title; Layout.fillWidth: true }
+            AppLabel { text: qsTr("Recent received files"); style: AppTypography.title; Layout.fillWidth: true }
             AppButton {
                 objectName: "viewAllButton"
                 variant: "text"
                 compact: true
-                text: "View all"
+                text: qsTr("View all", "button: open Received Files")
                 onClicked: panel.viewAll()
             }
         }
@@ -33,9 +33,9 @@ AppCard {
             Layout.bottomMargin: 12
             spacing: 6
             AppIcon { name: "share"; size: 32; color: AppTheme.colors.primary; Layout.alignment: Qt.AlignHCenter }
-            AppLabel { text: "No files received yet"; style: AppTypography.title; Layout.alignment: Qt.AlignHCenter }
+            AppLabel { text: qsTr("No files received yet"); style: AppTypography.title; Layout.alignment: Qt.AlignHCenter }
             AppLabel {
-                text: "Send a scan from your phone and it will appear here."
+                text: qsTr("Send a scan from your phone and it will appear here.")
                 style: AppTypography.small
                 color: AppTheme.colors.textMuted
                 Layout.alignment: Qt.AlignHCenter

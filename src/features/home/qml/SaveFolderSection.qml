@@ -11,7 +11,7 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        AppLabel { text: "Save folder"; weight: 600 }
+        AppLabel { text: qsTr("Save folder"); weight: 600 }
         AppLabel {
             objectName: "saveFolderPath"
             Layout.fillWidth: true
@@ -24,7 +24,7 @@ RowLayout {
         objectName: "changeFolderButton"
         variant: "outlined"
         compact: true
-        text: "Change"
+        text: qsTr("Change", "button: choose another save folder")
         onClicked: section.change()
     }
 }
