@@ -140,14 +140,17 @@ QCoro::Task<> PairingController::start()
         _sendQueue.restoreWaiting();
         if (portError && !_phone.device()) {
             _phone.setStatus(ConnectionStatus::error);
-            setErrorMessage(u"Could not listen on port %1. Close the other app using it, or allow Kestrelink "
-                            u"through the firewall. (%2)"_s.arg(_preferredPort)
-                                .arg(*portError));
+            setErrorMessage(
+                tr("Could not listen on port %1. Close the other app using it, or allow Kestrelink "
+                   "through the firewall. (%2)")
+                    .arg(_preferredPort)
+                    .arg(*portError));
         } else if (portError) {
             _phone.setStatus(ConnectionStatus::connected);
             setErrorMessage(
-                u"Port %1 is already in use (another Kestrelink window). Close the extra window if "
-                u"you need QR / new pairing. This phone stays connected."_s.arg(_preferredPort));
+                tr("Port %1 is already in use (another Kestrelink window). Close the extra window if "
+                   "you need QR / new pairing. This phone stays connected.")
+                    .arg(_preferredPort));
         }
         co_await _receivedFilesStore.start();
         if (!self) {
@@ -170,7 +173,7 @@ QCoro::Task<> PairingController::start()
         co_return;
     }
     _phone.setStatus(ConnectionStatus::error);
-    setErrorMessage(u"Pairing could not start. "_s + failure);
+    setErrorMessage(tr("Pairing could not start. %1").arg(failure));
     qCWarning(lcPairing).noquote() << u"start failed: "_s + failure;
 }
 
@@ -234,7 +237,7 @@ QCoro::Task<> PairingController::applyFtpServer()
     } catch (const SocketError &error) {
         if (self) {
             setErrorMessage(
-                u"FTP could not listen on port %1. Choose another port or free the existing one. (%2)"_s
+                tr("FTP could not listen on port %1. Choose another port or free the existing one. (%2)")
                     .arg(port)
                     .arg(error.message()));
         }

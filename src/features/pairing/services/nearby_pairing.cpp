@@ -202,7 +202,7 @@ QCoro::Task<> NearbyPairing::connectToPhone(NearbyDevice device)
         co_return;
     }
     if (_phone.device() && _phone.device()->deviceId() != device.deviceId()) {
-        _nearbyMessage = u"Disconnect the current phone before pairing another."_s;
+        _nearbyMessage = tr("Disconnect the current phone before pairing another.");
         Q_EMIT changed();
         co_return;
     }
@@ -212,14 +212,14 @@ QCoro::Task<> NearbyPairing::connectToPhone(NearbyDevice device)
         co_return;
     }
     if (!_phone.identity()) {
-        _nearbyMessage = u"Desktop is not ready yet. Try again."_s;
+        _nearbyMessage = tr("Desktop is not ready yet. Try again.");
         Q_EMIT changed();
         co_return;
     }
     QPointer<NearbyPairing> self(this);
     taskStarted();
     _connectingNearby = true;
-    _connectingMessage = u"Waiting for %1 to accept…"_s.arg(device.name());
+    _connectingMessage = tr("Waiting for %1 to accept…").arg(device.name());
     _nearbyMessage.reset();
     Q_EMIT changed();
     try {
@@ -287,14 +287,14 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
         }
         if (_outgoingPairRequest->isExpired(_clock->now())) {
             _outgoingPairRequest = _outgoingPairRequest->withStatus(PairRequestStatus::expired);
-            _nearbyMessage = u"Connection request expired. Try again."_s;
+            _nearbyMessage = tr("Connection request expired. Try again.");
             co_return;
         }
         switch (_outgoingPairRequest->status()) {
         case PairRequestStatus::accepted:
             co_return;
         case PairRequestStatus::rejected:
-            _nearbyMessage = u"%1 rejected the connection."_s.arg(device.name());
+            _nearbyMessage = tr("%1 rejected the connection.").arg(device.name());
             co_return;
         case PairRequestStatus::pending:
         case PairRequestStatus::expired:
@@ -302,7 +302,7 @@ QCoro::Task<> NearbyPairing::waitForInviteAnswer(NearbyDevice device)
         }
     }
     _nearbyMessage =
-        u"No response from %1. Keep Kestrelink open on the phone and try again."_s.arg(device.name());
+        tr("No response from %1. Keep Kestrelink open on the phone and try again.").arg(device.name());
 }
 
 QCoro::Task<PairingHttpResponse> NearbyPairing::inviteAccepted(Json body)
@@ -391,7 +391,7 @@ QCoro::Task<> NearbyPairing::scan()
         co_return;
     }
     if (failure) {
-        _nearbyMessage = u"Could not scan nearby devices."_s;
+        _nearbyMessage = tr("Could not scan nearby devices.");
         qCDebug(lcPairing).noquote() << u"nearby scan failed: "_s + *failure;
     } else {
         _devices.replace(phones);
@@ -403,7 +403,7 @@ QCoro::Task<> NearbyPairing::scan()
         qCDebug(lcPairing).noquote()
             << u"nearby scan listed %1 phone(s): %2"_s.arg(phones.size()).arg(ids.join(u", "_s));
         if (phones.isEmpty()) {
-            _nearbyMessage = u"No phones found on this Wi-Fi yet."_s;
+            _nearbyMessage = tr("No phones found on this Wi-Fi yet.");
         }
     }
     _scanning = false;
