@@ -108,7 +108,7 @@ void PhoneSendQueue::addPhoneSendFiles(const QStringList &paths)
             persistWaiting();
         }
     } else if (someNew) {
-        _phoneSendError = u"Could not read the selected files. Try Choose Files again."_s;
+        _phoneSendError = tr("Could not read the selected files. Try Choose Files again.");
     } else {
         return;
     }
@@ -222,7 +222,7 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
 {
     const auto &phone = _phone.device();
     if (!phone || phone->ipAddress().trimmed().isEmpty()) {
-        _phoneSendError = u"Connect a phone before sending files."_s;
+        _phoneSendError = tr("Connect a phone before sending files.");
         Q_EMIT changed();
         co_return;
     }
@@ -233,7 +233,7 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
         std::any_of(_phoneSendFiles.cbegin(), _phoneSendFiles.cend(),
                     [](const auto &file) { return file.phase() != PhoneOutgoingPhase::complete; });
     if (!somethingToSend) {
-        _phoneSendError = u"Choose files to send."_s;
+        _phoneSendError = tr("Choose files to send.");
         Q_EMIT changed();
         co_return;
     }
@@ -260,8 +260,8 @@ QCoro::Task<> PhoneSendQueue::sendQueuedFilesToPhone()
         }
         if (!target || target->ipAddress().trimmed().isEmpty()) {
             _phoneSending = false;
-            _phoneSendError =
-                u"Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi."_s;
+            _phoneSendError = tr(
+                "Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi.");
             _runFailure = kPhoneNotFound;
             Q_EMIT changed();
             afterRun();
@@ -463,21 +463,21 @@ QString PhoneSendQueue::_phoneSendFailureMessage(const QString &name, const QStr
         });
     };
     if (any({u"transfer_in_progress"})) {
-        return u"Could not send %1. The phone is still closing the last transfer — try again in a moment."_s
+        return tr("Could not send %1. The phone is still closing the last transfer — try again in a moment.")
             .arg(name);
     }
     if (any({u"invalid_json", u"connection reset", u"connection closed", u"connection refused"})) {
-        return u"Could not send %1. Keep Kestrelink open on the phone and try again."_s.arg(name);
+        return tr("Could not send %1. Keep Kestrelink open on the phone and try again.").arg(name);
     }
     if (any({u"missing_file"})) {
-        return u"Could not read %1. Choose the file again and send."_s.arg(name);
+        return tr("Could not read %1. Choose the file again and send.").arg(name);
     }
     if (any({u"invalid phone address", u"timed out", u"timeout", u"os error", u"unreachable"})) {
-        return u"Could not send %1. Keep Kestrelink open on the phone — the desktop could not open a "
-               u"connection "
-               u"back to it."_s.arg(name);
+        return tr("Could not send %1. Keep Kestrelink open on the phone — the desktop could not open a "
+                  "connection back to it.")
+            .arg(name);
     }
-    return u"Could not send %1. Is the phone on the same Wi-Fi?"_s.arg(name);
+    return tr("Could not send %1. Is the phone on the same Wi-Fi?").arg(name);
 }
 
 void PhoneSendQueue::addDroppedFiles(const QList<QUrl> &urls)

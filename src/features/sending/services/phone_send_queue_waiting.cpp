@@ -170,11 +170,11 @@ void PhoneSendQueue::afterRun()
             !_phoneSendFiles.isEmpty() &&
             std::all_of(_phoneSendFiles.cbegin(), _phoneSendFiles.cend(),
                         [](const auto &file) { return file.phase() == PhoneOutgoingPhase::complete; });
-        endBatch(allSent ? std::optional(u"All files sent to %1"_s.arg(phoneName)) : std::nullopt);
+        endBatch(allSent ? std::optional(tr("All files sent to %1").arg(phoneName)) : std::nullopt);
         return;
     }
     const QString stopped =
-        u"Sending to %1 stopped. %2"_s.arg(phoneName, _phoneSendError.value_or(QString()));
+        tr("Sending to %1 stopped. %2").arg(phoneName, _phoneSendError.value_or(QString()));
     if (!curedByPhoneReturn(*_runFailure)) {
         endBatch(stopped.trimmed());
         return;

@@ -2,6 +2,7 @@
 
 #include "features/sending/models/phone_outgoing_file.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <QString>
 
@@ -11,6 +12,7 @@ namespace kestrelink {
 // bundled Material icon font) and the role of its colour in the theme.
 class SendFileStatus {
     Q_GADGET
+    Q_DECLARE_TR_FUNCTIONS(SendFileStatus)
     Q_PROPERTY(QString label MEMBER label CONSTANT)
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(QString colorRole MEMBER colorRole CONSTANT)

@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 SendFilesPage::SendFilesPage(std::optional<QString> pairedPhoneName, QList<PhoneOutgoingFile> queue,
                              bool isSending, bool isWaiting)
-    : hasPhone(pairedPhoneName.has_value()), phoneName(pairedPhoneName.value_or(u"Phone"_s)),
+    : hasPhone(pairedPhoneName.has_value()),
+      phoneName(pairedPhoneName.value_or(tr("Phone", "the phone's name while none is paired"))),
       files(std::move(queue)), sending(isSending), waiting(isWaiting && !isSending),
       stats(BatchStats::from(files))
 {
@@ -34,29 +35,29 @@ bool SendFilesPage::canSend() const
 
 QString SendFilesPage::pillText() const
 {
-    return (hasPhone ? u"Connected · %1"_s : u"Not connected · %1"_s).arg(phoneName);
+    return (hasPhone ? tr("Connected · %1") : tr("Not connected · %1")).arg(phoneName);
 }
 
 QString SendFilesPage::heroTitle() const
 {
     if (sending) {
-        return u"Sending to %1"_s.arg(phoneName);
+        return tr("Sending to %1").arg(phoneName);
     }
     if (waiting) {
-        return u"Waiting for %1"_s.arg(phoneName);
+        return tr("Waiting for %1").arg(phoneName);
     }
     if (hasPaused()) {
-        return u"Paused"_s;
+        return tr("Paused", "title: sending to the phone is paused");
     }
     if (stats.fileCount >= 1 && stats.completedCount == stats.fileCount) {
-        return u"All files sent"_s;
+        return tr("All files sent");
     }
-    return hasPhone ? u"Ready to send"_s : u"Connect a phone to send"_s;
+    return hasPhone ? tr("Ready to send") : tr("Connect a phone to send");
 }
 
 QString SendFilesPage::waitingText() const
 {
-    return waiting ? u"Waiting for %1 — sending resumes when it is back"_s.arg(phoneName) : QString();
+    return waiting ? tr("Waiting for %1 — sending resumes when it is back").arg(phoneName) : QString();
 }
 
 QString SendFilesPage::countLine() const
@@ -74,7 +75,8 @@ QString SendFilesPage::activeLine() const
 
 QString SendFilesPage::bytesLine() const
 {
-    return u"%1 of %2"_s.arg(formatFileSize(stats.sentBytes), formatFileSize(stats.totalBytes));
+    return tr("%1 of %2", "bytes sent of the total size")
+        .arg(formatFileSize(stats.sentBytes), formatFileSize(stats.totalBytes));
 }
 
 QString SendFilesPage::filesSummary() const
@@ -85,9 +87,10 @@ QString SendFilesPage::filesSummary() const
 QString SendFilesPage::primaryLabel() const
 {
     if (sending) {
-        return u"Sending…"_s;
+        return tr("Sending…");
     }
-    return hasPaused() ? u"Resume"_s : u"Send Files"_s;
+    return hasPaused() ? tr("Resume", "button: resume sending to the phone")
+                       : tr("Send Files", "button: send the files to the phone");
 }
 
 bool SendFilesPage::rowShowsProgress(const PhoneOutgoingFile &file)
@@ -100,8 +103,8 @@ QString SendFilesPage::rowDetail(const PhoneOutgoingFile &file)
 {
     const QString type = fileTypeVisualFor(file.name()).longLabel;
     if (rowShowsProgress(file)) {
-        return u"%1 of %2 · %3"_s.arg(formatFileSize(bytesSent(file)), formatFileSize(file.sizeBytes()),
-                                      type);
+        return tr("%1 of %2 · %3", "bytes sent of the file's size, then its type")
+            .arg(formatFileSize(bytesSent(file)), formatFileSize(file.sizeBytes()), type);
     }
     return u"%1 · %2"_s.arg(formatFileSize(file.sizeBytes()), type);
 }

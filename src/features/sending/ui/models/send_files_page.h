@@ -3,6 +3,7 @@
 #include "features/sending/models/phone_outgoing_file.h"
 #include "features/sending/ui/models/batch_stats.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -17,6 +18,7 @@ namespace kestrelink {
 // keeps no state of its own.
 class SendFilesPage {
     Q_GADGET
+    Q_DECLARE_TR_FUNCTIONS(SendFilesPage)
     QML_ANONYMOUS
     Q_PROPERTY(QString phoneName MEMBER phoneName CONSTANT)
     Q_PROPERTY(QString pillText READ pillText CONSTANT)
@@ -44,7 +46,7 @@ public:
                   bool isWaiting = false);
 
     bool hasPhone = false;
-    QString phoneName = QStringLiteral("Phone");
+    QString phoneName = tr("Phone", "the phone's name while none is paired");
     QList<PhoneOutgoingFile> files;
     bool sending = false;
     // The batch waits for the phone to come back and goes on by itself.

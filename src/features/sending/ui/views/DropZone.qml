@@ -31,7 +31,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: texts.implicitHeight
             activeFocusOnTab: zone.chooseEnabled
-            Accessible.name: "Choose files to send"
+            Accessible.name: qsTr("Choose files to send")
             onTapped: if (zone.chooseEnabled) zone.choose()
             ColumnLayout {
                 id: texts
@@ -40,13 +40,13 @@ Item {
                 DropZoneIllustration { Layout.alignment: Qt.AlignHCenter }
                 AppLabel {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "Drag & drop files here"
+                    text: qsTr("Drag & drop files here")
                     style: AppTypography.title
                     weight: 700
                 }
                 AppLabel {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "Click this area or use Choose Files"
+                    text: qsTr("Click this area or use Choose Files")
                     style: AppTypography.small
                     color: AppTheme.colors.textMuted
                 }
@@ -57,7 +57,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             tone: "accent"
             iconName: "add"
-            text: "Choose Files"
+            text: qsTr("Choose Files")
             onClicked: zone.choose()
         }
     }

@@ -71,7 +71,7 @@ Item {
             implicitHeight: 28
             iconSize: 18
             iconName: "close"
-            tip: "Remove"
+            tip: qsTr("Remove", "tooltip: take the file off the list to send")
             enabled: row.removable
             onClicked: row.remove()
         }

@@ -14,7 +14,7 @@ Rectangle {
     border.width: 1
     border.color: AppTheme.colors.border
     Accessible.role: Accessible.StaticText
-    Accessible.name: "Phone: " + text
+    Accessible.name: qsTr("Phone: %1").arg(text)
     RowLayout {
         id: row
         anchors.fill: parent
@@ -22,7 +22,7 @@ Rectangle {
         anchors.rightMargin: 12
         spacing: 6
         AppIcon { name: "smartphone"; size: 18; color: AppTheme.colors.textSecondary }
-        AppLabel { text: "Phone:"; color: AppTheme.colors.textSecondary }
+        AppLabel { text: qsTr("Phone:"); color: AppTheme.colors.textSecondary }
         StatusDot { color: pill.dotColor }
         AppLabel {
             objectName: "phonePillText"

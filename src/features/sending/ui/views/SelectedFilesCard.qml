@@ -20,7 +20,7 @@ AppCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            AppLabel { text: "Files"; style: AppTypography.titleSmall; weight: 800 }
+            AppLabel { text: qsTr("Files", "title of the list of files to send"); style: AppTypography.titleSmall; weight: 800 }
             AppLabel {
                 objectName: "filesSummary"
                 Layout.fillWidth: true
@@ -34,7 +34,7 @@ AppCard {
                 visible: !card.page.sending
                 variant: "text"
                 iconName: "add"
-                text: "Add"
+                text: qsTr("Add", "button: add files to the list to send")
                 onClicked: card.add()
             }
         }

@@ -40,9 +40,9 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    AppLabel { text: "Send Files"; style: AppTypography.headlineSmall; Layout.fillWidth: true }
+                    AppLabel { text: qsTr("Send Files", "title of the Send Files screen"); style: AppTypography.headlineSmall; Layout.fillWidth: true }
                     AppLabel {
-                        text: "Drag files here or choose files to send to your phone."
+                        text: qsTr("Drag files here or choose files to send to your phone.")
                         color: AppTheme.colors.textSecondary
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
@@ -74,7 +74,7 @@ Item {
                 AppButton {
                     objectName: "stopWaitingButton"
                     variant: "text"
-                    text: "Stop waiting"
+                    text: qsTr("Stop waiting")
                     onClicked: sendModel.stopWaiting()
                 }
             }
@@ -145,7 +145,7 @@ Item {
                     objectName: "resetListButton"
                     variant: "outlined"
                     iconName: "refresh"
-                    text: "Reset list"
+                    text: qsTr("Reset list")
                     enabled: screen.page.resetEnabled
                     onClicked: sendModel.resetList()
                 }
@@ -161,7 +161,7 @@ Item {
                     visible: screen.page.sending
                     variant: "outlined"
                     iconName: "pause"
-                    text: "Pause"
+                    text: qsTr("Pause", "button: pause sending to the phone")
                     onClicked: sendModel.pause()
                 }
                 AppButton {

@@ -67,7 +67,7 @@ QString SendFilesScreenModel::error() const
 QCoro::Task<> SendFilesScreenModel::chooseFiles()
 {
     QPointer<SendFilesScreenModel> self(this);
-    const QStringList chosen = co_await _platform->pickFiles(kChooserTitle.toString());
+    const QStringList chosen = co_await _platform->pickFiles(tr("Choose files to send"));
     if (!self || !_pairing || chosen.isEmpty()) {
         co_return;
     }

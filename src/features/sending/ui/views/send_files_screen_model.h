@@ -26,8 +26,6 @@ class SendFilesScreenModel : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY pageChanged)
 
 public:
-    static constexpr QStringView kChooserTitle = u"Choose files to send";
-
     explicit SendFilesScreenModel(QObject *parent = nullptr);
 
     PairingController *pairing() const { return _pairing; }
