@@ -43,10 +43,12 @@ QString PhoneConnection::supportingText() const
         return _phoneName ? tr("Ready to receive files from %1.").arg(*_phoneName)
                           : tr("Ready to receive files from your phone.");
     case PhoneConnectionState::error:
+        //: "Refresh code" is the button under the pairing code: keep the two the same.
         return _detail ? *_detail : tr("Pairing is unavailable. Try Refresh code or restart Kestrelink.");
     case PhoneConnectionState::disconnected:
         break;
     }
+    //: "Nearby" is the pairing method of that name: keep the two the same.
     return tr("Find your phone on Nearby, or connect with QR / pairing code.");
 }
 

@@ -32,6 +32,7 @@ ColumnLayout {
     }
     AppLabel {
         Layout.fillWidth: true
+        //: "Accept" and "Reject" are the buttons the phone shows.
         text: qsTr("Find a phone running Kestrelink on this Wi-Fi, then connect. The phone will ask to Accept or Reject.")
         color: AppTheme.colors.textSecondary
         wrapMode: Text.WordWrap
@@ -74,6 +75,7 @@ ColumnLayout {
             anchors.margins: 16
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            //: "Refresh" is the button above this list: keep the two the same.
             text: qsTr("No phones found yet. Open Kestrelink on your phone and keep it on the same Wi-Fi, then tap Refresh.")
             color: AppTheme.colors.textSecondary
             wrapMode: Text.WordWrap

@@ -7,6 +7,7 @@ AppDialog {
     objectName: "helpDialog"
     title: qsTr("How pairing works")
     contentItem: AppLabel {
+        //: "Nearby", "Accept" and "Reject" name the pairing method and the buttons of a request: keep them as those read.
         text: qsTr("Use Nearby to find phones on this Wi-Fi, or pair with the QR code or 6-digit code. Nearby connections ask for Accept or Reject — no code needed. Files stay on your network and are not uploaded to the cloud.")
         wrapMode: Text.WordWrap
         elide: Text.ElideNone
