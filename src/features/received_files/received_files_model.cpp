@@ -56,17 +56,17 @@ ReceivedFilesModel::FilterText ReceivedFilesModel::filterText(ReceivedFilter fil
 {
     switch (filter) {
     case ReceivedFilter::pdf:
-        return {u"PDF only", u"PDF"};
+        return {QT_TR_NOOP("PDF only"), QT_TR_NOOP("PDF")};
     case ReceivedFilter::images:
-        return {u"Images", u"Images"};
+        return {QT_TR_NOOP("Images"), QT_TR_NOOP("Images")};
     case ReceivedFilter::favorites:
-        return {u"Favorites", u"Favorites"};
+        return {QT_TR_NOOP("Favorites"), QT_TR_NOOP("Favorites")};
     case ReceivedFilter::newest:
-        return {u"New", u"New"};
+        return {QT_TR_NOOP("New"), QT_TR_NOOP("New")};
     case ReceivedFilter::all:
         break;
     }
-    return {u"All files", u"Filter"};
+    return {QT_TR_NOOP("All files"), QT_TR_NOOP("Filter")};
 }
 
 ReceivedFilesModel::ReceivedFilesModel(QObject *parent) : KeyedListModel(parent)
@@ -156,7 +156,7 @@ void ReceivedFilesModel::setFilterName(const QString &name)
 
 QString ReceivedFilesModel::filterLabel() const
 {
-    return QString::fromUtf16(filterText(_filter).buttonLabel);
+    return tr(filterText(_filter).buttonLabel);
 }
 
 QString ReceivedFilesModel::sortName() const
@@ -194,7 +194,7 @@ QVariantList ReceivedFilesModel::filterMenu() const
     for (const ReceivedFilter filter : {ReceivedFilter::all, ReceivedFilter::pdf, ReceivedFilter::images,
                                         ReceivedFilter::favorites, ReceivedFilter::newest}) {
         entries.append(QVariantMap{{u"value"_s, kFilterNames.name(filter)},
-                                   {u"entry"_s, QString::fromUtf16(filterText(filter).menuEntry)}});
+                                   {u"entry"_s, tr(filterText(filter).menuEntry)}});
     }
     return entries;
 }
@@ -306,7 +306,7 @@ QCoro::QmlTask ReceivedFilesModel::remove(const QString &id)
 
 QString ReceivedFilesModel::deleteQuestion(const QString &name)
 {
-    return u"Remove \"%1\" from Received Files and delete it from this PC?"_s.arg(name);
+    return tr("Remove \"%1\" from Received Files and delete it from this PC?").arg(name);
 }
 
 } // namespace kestrelink

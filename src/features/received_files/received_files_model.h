@@ -44,10 +44,10 @@ public:
         PreviewRole,
     };
 
-    // The filter menu: entry, button label.
+    // The filter menu: entry, button label (source texts of this class's translations).
     struct FilterText {
-        const char16_t *menuEntry;
-        const char16_t *buttonLabel;
+        const char *menuEntry;
+        const char *buttonLabel;
     };
     static FilterText filterText(ReceivedFilter filter);
 

@@ -37,9 +37,9 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                AppLabel { text: "Received Files"; style: AppTypography.headlineMedium; Layout.fillWidth: true }
+                AppLabel { text: qsTr("Received Files"); style: AppTypography.headlineMedium; Layout.fillWidth: true }
                 AppLabel {
-                    text: "All files you've received from your phone."
+                    text: qsTr("All files you've received from your phone.")
                     color: AppTheme.colors.textSecondary
                     Layout.fillWidth: true
                 }
@@ -75,9 +75,9 @@ Item {
                         font: AppTypography.body
                         color: AppTheme.colors.textPrimary
                         selectionColor: AppTheme.colors.primarySoft
-                        placeholderText: "Search"
+                        placeholderText: qsTr("Search", "placeholder: search the received files")
                         placeholderTextColor: AppTheme.colors.textMuted
-                        Accessible.name: "Search"
+                        Accessible.name: qsTr("Search", "placeholder: search the received files")
                         onTextChanged: files.searchText = text
                         AppLabel {
                             anchors.verticalCenter: parent.verticalCenter
@@ -95,7 +95,7 @@ Item {
                     iconName: "filter_list"
                     text: files.filterLabel + "  ▾"
                     onClicked: filterMenu.open()
-                    AppToolTip { visible: filterButton.hovered; text: "Filter files" }
+                    AppToolTip { visible: filterButton.hovered; text: qsTr("Filter files") }
                     T.Popup {
                         id: filterMenu
                         objectName: "filterMenu"
@@ -255,7 +255,7 @@ Item {
                 }
                 AppLabel {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "No files yet."
+                    text: qsTr("No files yet.")
                     style: AppTypography.title
                     weight: Font.Bold
                 }
@@ -264,7 +264,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     elide: Text.ElideNone
-                    text: "Send a scan or any file from your phone. It will appear here."
+                    text: qsTr("Send a scan or any file from your phone. It will appear here.")
                     color: AppTheme.colors.textSecondary
                 }
                 AppButton {
@@ -272,7 +272,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     variant: "outlined"
                     iconName: "send"
-                    text: "How to send files"
+                    text: qsTr("How to send files")
                     onClicked: howToDialog.open()
                 }
             }
@@ -301,7 +301,7 @@ Item {
         id: deleteDialog
         objectName: "deleteDialog"
         property string question
-        title: "Delete file?"
+        title: qsTr("Delete file?")
         // Clicking outside counts as Cancel.
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         contentItem: AppLabel {
@@ -318,7 +318,7 @@ Item {
             AppButton {
                 objectName: "confirmDeleteButton"
                 tone: "danger"
-                text: "Delete"
+                text: qsTr("Delete", "button: delete the received file")
                 onClicked: {
                     deleteDialog.close()
                     files.remove(screen._deleteId)
@@ -327,7 +327,7 @@ Item {
             AppButton {
                 objectName: "cancelDeleteButton"
                 variant: "text"
-                text: "Cancel"
+                text: qsTr("Cancel", "button: keep the received file")
                 onClicked: deleteDialog.close()
             }
         }
@@ -336,9 +336,9 @@ Item {
     AppDialog {
         id: howToDialog
         objectName: "howToDialog"
-        title: "How to send files"
+        title: qsTr("How to send files")
         contentItem: AppLabel {
-            text: "1. Pair your phone with this PC from the Connection or Home tab.\n2. Scan a document on your phone.\n3. Tap Save & Send to Desktop.\n4. Accept the transfer here — the file will appear in this list."
+            text: qsTr("1. Pair your phone with this PC from the Connection or Home tab.\n2. Scan a document on your phone.\n3. Tap Save & Send to Desktop.\n4. Accept the transfer here — the file will appear in this list.")
             wrapMode: Text.WordWrap
             elide: Text.ElideNone
             lineHeight: 1.4
@@ -347,7 +347,7 @@ Item {
             layoutDirection: Qt.RightToLeft
             rightPadding: 16
             bottomPadding: 16
-            AppButton { variant: "text"; text: "Got it"; onClicked: howToDialog.close() }
+            AppButton { variant: "text"; text: qsTr("Got it"); onClicked: howToDialog.close() }
         }
     }
 }

@@ -61,7 +61,7 @@ HoverSurface {
             AppLabel {
                 visible: row.header
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Preview"
+                text: qsTr("Preview", "column title: the file's picture")
                 style: AppTypography.small
                 color: AppTheme.colors.textMuted
             }
@@ -104,7 +104,7 @@ HoverSurface {
             spacing: 6
             HeaderTitle {
                 visible: row.header
-                text: "Name"
+                text: qsTr("Name", "column title")
                 iconName: row.nameSortIcon
                 objectName: "nameHeader"
                 onClicked: row.nameClicked()
@@ -125,7 +125,7 @@ HoverSurface {
                     AppLabel {
                         id: newText
                         anchors.centerIn: parent
-                        text: "New"
+                        text: qsTr("New", "pill on a file not opened yet")
                         style: AppTypography.small
                         color: AppTheme.colors.primaryStrong
                     }
@@ -136,7 +136,7 @@ HoverSurface {
                 visible: !row.header
                 iconName: row.isFavorite ? "star" : "star_border"
                 iconColor: row.isFavorite ? AppTheme.colors.accent : AppTheme.colors.textSecondary
-                tip: row.isFavorite ? "Remove favorite" : "Add favorite"
+                tip: row.isFavorite ? qsTr("Remove favorite") : qsTr("Add favorite")
                 accessibleName: row.isFavorite ? qsTr("Remove favorite %1").arg(row.name)
                                                : qsTr("Add favorite %1").arg(row.name)
                 onClicked: row.toggleFavorite(row.fileId)
@@ -156,7 +156,7 @@ HoverSurface {
             }
             AppLabel {
                 Layout.fillWidth: true
-                text: row.header ? "Type" : row.typeLabel
+                text: row.header ? qsTr("Type", "column title") : row.typeLabel
                 style: row.header ? AppTypography.small : AppTypography.body
                 color: row.header ? AppTheme.colors.textMuted : AppTheme.colors.textSecondary
             }
@@ -164,7 +164,7 @@ HoverSurface {
         AppLabel {
             Layout.preferredWidth: 2 * row.unit
             Layout.maximumWidth: 2 * row.unit
-            text: row.header ? "Size" : row.sizeText
+            text: row.header ? qsTr("Size", "column title") : row.sizeText
             style: row.header ? AppTypography.small : AppTypography.body
             color: row.header ? AppTheme.colors.textMuted : AppTheme.colors.textSecondary
         }
@@ -176,7 +176,7 @@ HoverSurface {
                 visible: row.header
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
-                text: "Received"
+                text: qsTr("Received", "column title: when the file arrived")
                 iconName: row.receivedSortIcon
                 objectName: "receivedHeader"
                 onClicked: row.receivedClicked()
@@ -202,7 +202,7 @@ HoverSurface {
             }
             AppLabel {
                 Layout.fillWidth: true
-                text: row.header ? "From" : row.sourceDevice
+                text: row.header ? qsTr("From", "column title: the phone that sent the file") : row.sourceDevice
                 style: row.header ? AppTypography.small : AppTypography.body
                 color: row.header ? AppTheme.colors.textMuted : AppTheme.colors.textSecondary
             }
@@ -215,7 +215,7 @@ HoverSurface {
             AppIconButton {
                 objectName: "openButton"
                 iconName: "open_in_new"
-                tip: "Open"
+                tip: qsTr("Open", "tooltip: open the received file")
                 accessibleName: qsTr("Open %1").arg(row.name)
                 iconSize: 18
                 onClicked: row.open(row.fileId)
@@ -223,7 +223,7 @@ HoverSurface {
             AppIconButton {
                 objectName: "showInFolderButton"
                 iconName: "folder_open"
-                tip: "Show in folder"
+                tip: qsTr("Show in folder")
                 accessibleName: qsTr("Show in folder %1").arg(row.name)
                 iconSize: 18
                 onClicked: row.reveal(row.fileId)
@@ -231,7 +231,7 @@ HoverSurface {
             AppIconButton {
                 objectName: "deleteButton"
                 iconName: "delete"
-                tip: "Delete"
+                tip: qsTr("Delete", "tooltip: delete the received file")
                 accessibleName: qsTr("Delete %1").arg(row.name)
                 iconSize: 18
                 iconColor: AppTheme.colors.danger
