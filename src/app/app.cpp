@@ -115,6 +115,7 @@ bool KestrelinkApp::start()
     // A small file: the first frame already shows the user's theme.
     _themeController->load();
     _engine = std::make_unique<QQmlApplicationEngine>();
+    _engine->setUiLanguage(_translations.language());
     // The modules of the features are compiled into the program, their files under qrc:/<module path>.
     _engine->addImportPath(QStringLiteral("qrc:/"));
     _engine->load(QUrl(kMainQml));
@@ -176,20 +177,22 @@ void KestrelinkApp::raiseWindow(const QString &activationToken)
     }
     qCInfo(lcApp) << "asked to raise the window"
                   << (activationToken.isEmpty() ? "without an activation token" : "with an activation token");
+    // Qt's Wayland client hands the token in XDG_ACTIVATION_TOKEN to the compositor, and clears it,
+    // when the compositor offers xdg-activation; elsewhere it stays unused, and goes below. It is set
+    // before the window is shown again, for a window that comes back with a new surface.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    }
     if (shown->windowStates().testFlag(Qt::WindowMinimized)) {
         shown->showNormal();
     } else {
         shown->show();
     }
     shown->raise();
+    shown->requestActivate();
     if (activationToken.isEmpty()) {
-        shown->requestActivate();
         return;
     }
-    // Qt's Wayland client hands the token in XDG_ACTIVATION_TOKEN to the compositor, and clears it,
-    // when the compositor offers xdg-activation; elsewhere it stays unused, and goes here.
-    qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    shown->requestActivate();
     if (qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) {
         qunsetenv("XDG_ACTIVATION_TOKEN");
         qCInfo(lcApp) << "the activation token was not taken: this display has no xdg-activation";

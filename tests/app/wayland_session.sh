@@ -19,7 +19,7 @@ set -euo pipefail
 app=$(readlink -f "$1")
 plugins=$(readlink -f "$2")
 # Only in a network namespace whose one interface is loopback: the app scans the LAN once Home shows.
-if ip -o link show | grep -qv ': lo:'; then
+if ip -o link show | awk '!/: lo:/ { other = 1 } END { exit !other }'; then
   echo "run me inside tests/support/sandbox isolated"; exit 1
 fi
 for tool in weston weston-simple-shm wayland-info Xvfb; do
@@ -30,6 +30,9 @@ for tool in weston weston-simple-shm wayland-info Xvfb; do
   fi
 done
 
+# KEEP_LOG=FILE keeps the app's log; a relative name is taken from where the script was started.
+keep_log=""
+if [ -n "${KEEP_LOG:-}" ]; then keep_log=$(readlink -m "$KEEP_LOG"); fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelink-wayland.XXXXXX")
 xvfb="" weston_pid="" app_pid="" other=""
 cleanup() {
@@ -39,7 +42,7 @@ cleanup() {
   for pid in $app_pid $other $weston_pid $xvfb; do
     wait "$pid" 2>/dev/null || true
   done
-  if [ -n "${KEEP_LOG:-}" ]; then cp app.log "$KEEP_LOG"; fi
+  if [ -n "$keep_log" ]; then cp "$work/app.log" "$keep_log" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
