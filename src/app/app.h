@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_translations.h"
 #include "app/shell_requests.h"
 #include "core/controls/app_theme.h"
 #include "core/platform/save_folder_service.h"
@@ -88,6 +89,8 @@ private:
     QCoro::Task<> _maybeCheckForUpdate();
     void _presentUpdateDialogIfNeeded();
 
+    // First made and last gone: every text the services and the window make is in the user's language.
+    AppTranslations _translations;
     std::unique_ptr<ThemeController> _themeController;
     std::unique_ptr<SaveFolderService> _saveFolderService;
     std::unique_ptr<ReceivedFilesStore> _receivedFilesStore;

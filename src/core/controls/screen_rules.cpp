@@ -48,7 +48,8 @@ QString ScreenRules::receivedTimestamp(const QDateTime &time)
 
 QString ScreenRules::filesInProgress(int count)
 {
-    return u"%1 files in progress"_s.arg(count);
+    // English keeps "1 files in progress" as it always said (translations/kestrelink_en.ts).
+    return tr("%n file(s) in progress", nullptr, count);
 }
 
 QString ScreenRules::versionLabelFor(const QString &version)

@@ -1,5 +1,7 @@
 #include "formatters.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 #include <array>
@@ -8,10 +10,30 @@ namespace kestrelink {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The user's locale (the default one, which the app sets), for numbers without thousands separators:
+// "1000.0 KB" in English, "1000,0 KB" in German.
+QLocale numberLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// English (and the C locale of a system without one) keeps the app's own forms: "3:07 PM", "2024-03-09".
+// Other languages get their own way of writing a time and a date.
+bool keepsEnglishForms(const QLocale &locale)
+{
+    return locale.language() == QLocale::English || locale.language() == QLocale::C;
+}
+
+} // namespace
+
 QString formatFileSize(std::int64_t bytes)
 {
     if (bytes < 1000) {
-        return QString::number(bytes) + u" B"_s;
+        return numberLocale().toString(static_cast<qlonglong>(bytes)) + u" B"_s;
     }
     static constexpr std::array kUnits{u"KB", u"MB", u"GB"};
     double value = static_cast<double>(bytes) / 1000.0;
@@ -20,7 +42,7 @@ QString formatFileSize(std::int64_t bytes)
         value /= 1000.0;
         ++unit;
     }
-    return QString::number(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
+    return numberLocale().toString(value, 'f', 1) + u' ' + QString::fromUtf16(kUnits[unit]);
 }
 
 QString formatTransferSpeed(std::int64_t bytesPerSecond)
@@ -45,6 +67,10 @@ QString formatCountdown(std::chrono::milliseconds duration)
 
 QString formatTimeOfDay(const QTime &time)
 {
+    const QLocale locale;
+    if (!keepsEnglishForms(locale)) {
+        return locale.toString(time, QLocale::ShortFormat);
+    }
     const int hour = time.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     return QString::number(hour12) + u':' + twoDigits(time.minute()) + (hour < 12 ? u" AM"_s : u" PM"_s);
@@ -62,8 +88,11 @@ QString formatReceivedTimestamp(const QDateTime &time, const QDateTime &now)
     if (date == today.addDays(-1)) {
         return u"Yesterday, "_s + clock;
     }
-    return QString::number(date.year()) + u'-' + twoDigits(date.month()) + u'-' + twoDigits(date.day()) +
-           u", "_s + clock;
+    const QLocale locale;
+    const QString day = keepsEnglishForms(locale) ? QString::number(date.year()) + u'-' +
+                                                        twoDigits(date.month()) + u'-' + twoDigits(date.day())
+                                                  : locale.toString(date, QLocale::ShortFormat);
+    return day + u", "_s + clock;
 }
 
 QString twoDigits(int number)

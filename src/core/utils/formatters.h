@@ -8,7 +8,9 @@
 
 namespace kestrelink {
 
-// Short display texts for sizes, speeds, countdowns and times. Decimal units (1 KB = 1000 bytes).
+// Short display texts for sizes, speeds, countdowns and times. Decimal units (1 KB = 1000 bytes). The
+// numbers, times and dates are written as the default locale writes them (English: "1.5 MB", "3:07 PM",
+// "2024-03-09"; German: "1,5 MB", "15:07", "09.03.24").
 
 QString formatFileSize(std::int64_t bytes);
 QString formatTransferSpeed(std::int64_t bytesPerSecond);

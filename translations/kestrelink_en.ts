@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>kestrelink::ScreenRules</name>
+    <message numerus="yes">
+        <location filename="../src/core/controls/screen_rules.cpp" line="+52"/>
+        <source>%n file(s) in progress</source>
+        <translation>
+            <numerusform>%n files in progress</numerusform>
+            <numerusform>%n files in progress</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
