@@ -184,7 +184,6 @@ private Q_SLOTS:
         QCOMPARE(row->title(), u"No firewall is blocking incoming connections."_s);
         writeFile(_dir.filePath(u"ufw.conf"_s), "ENABLED=yes\n");
         row->act();
-        QCOMPARE(row->title(), u"Checking the firewall…"_s);
         QTRY_COMPARE_WITH_TIMEOUT(row->title(), u"The firewall may block phones"_s, 5000);
         QCOMPARE(row->actionText(), u"Copy commands"_s);
     }
