@@ -11,7 +11,8 @@ set(staging ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${staging}/changelog.Debian @ONLY)
 find_program(KESTRELINK_GZIP gzip REQUIRED)
 # Debian compresses documents and manual pages with gzip -9n (no name or time stamp inside).
-foreach(document changelog.Debian kestrelink.1)
+# The manual page in English and in German (kestrelink.de.1).
+foreach(document changelog.Debian kestrelink.1 kestrelink.de.1)
     if(document STREQUAL changelog.Debian)
         set(source ${staging}/changelog.Debian)
     else()
@@ -25,6 +26,7 @@ endforeach()
 add_custom_target(kestrelink_package_documents ALL DEPENDS ${compressed})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${staging}/changelog.Debian.gz DESTINATION ${doc_dir})
 install(FILES ${staging}/kestrelink.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${staging}/kestrelink.de.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1 RENAME kestrelink.1.gz)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrelink)

@@ -40,6 +40,7 @@ for file in usr/bin/kestrelink \
     usr/share/icons/hicolor/48x48/apps/$app_id.png \
     usr/share/icons/hicolor/256x256/apps/$app_id.png \
     usr/share/man/man1/kestrelink.1.gz \
+    usr/share/man/de/man1/kestrelink.1.gz \
     usr/share/doc/kestrelink/copyright \
     usr/share/doc/kestrelink/changelog.Debian.gz; do
   [ -f "$work/root/$file" ] || fail "the package has no /$file"
