@@ -40,8 +40,8 @@ bool ip(const QStringList &arguments, int host = 1)
 }
 
 // Moves the LAN's two first hosts to `prefix`.11 and `prefix`.12 (a /24), and gives the desktop's host
-// the bridges and links that virtual machines, containers and VPNs leave on a laptop. Undone on
-// destruction: the LAN is back at 192.168.77.x, the bridges gone.
+// the bridges and links that virtual machines, containers, VPNs and a tethered phone leave on a laptop.
+// Undone on destruction: the LAN is back at 192.168.77.x, the bridges gone.
 class LaptopNetwork {
 public:
     explicit LaptopNetwork(const QString &prefix)
@@ -79,11 +79,13 @@ private:
         return done;
     }
 
-    // Listed after eth0, as the system lists links made after it.
+    // Listed after eth0, as the system lists links made after it. usb0 (a phone's USB tethering) is
+    // skipped by no name: only the default route puts eth0 before its 192.168 address.
     static inline const std::pair<QString, QString> kVirtualLinks[] = {
-        {u"virbr0"_s, u"192.168.122.1/24"_s},   {u"lxcbr0"_s, u"10.0.3.1/24"_s},
-        {u"cni-podman0"_s, u"10.88.0.1/16"_s},  {u"docker0"_s, u"172.17.0.1/16"_s},
-        {u"tailscale0"_s, u"100.100.1.2/32"_s}, {u"wg0"_s, u"10.8.0.2/24"_s}};
+        {u"usb0"_s, u"192.168.42.1/24"_s},  {u"virbr0"_s, u"192.168.122.1/24"_s},
+        {u"lxcbr0"_s, u"10.0.3.1/24"_s},    {u"cni-podman0"_s, u"10.88.0.1/16"_s},
+        {u"docker0"_s, u"172.17.0.1/16"_s}, {u"tailscale0"_s, u"100.100.1.2/32"_s},
+        {u"wg0"_s, u"10.8.0.2/24"_s}};
 };
 } // namespace
 
