@@ -1220,8 +1220,17 @@
         <source>Waiting for %1 — sending resumes when it is back</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <source>%1 of %n file(s)</source>
+        <comment>files sent of the batch</comment>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+18"/>
+        <location line="+10"/>
         <source>%1 of %2</source>
         <comment>bytes sent of the total size</comment>
         <translation type="unfinished"></translation>

@@ -2,6 +2,18 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>SendFilesPage</name>
+    <message numerus="yes">
+        <location filename="../src/features/sending/ui/models/send_files_page.cpp" line="+66"/>
+        <source>%1 of %n file(s)</source>
+        <comment>files sent of the batch</comment>
+        <translation>
+            <numerusform>%1 of %n file</numerusform>
+            <numerusform>%1 of %n files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>kestrelink::ScreenRules</name>
     <message numerus="yes">
         <location filename="../src/core/controls/screen_rules.cpp" line="+52"/>

@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
-namespace kestrelink::test {
+namespace {
 
-inline void installEnglishPlurals()
+void installEnglishPlurals()
 {
     auto *translator = new QTranslator(QCoreApplication::instance()); // goes with the application
     if (!translator->load(QStringLiteral(":/i18n/kestrelink_en.qm"))) {
@@ -19,6 +19,6 @@ inline void installEnglishPlurals()
     QCoreApplication::installTranslator(translator);
 }
 
-} // namespace kestrelink::test
+} // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(kestrelink::test::installEnglishPlurals)
+Q_COREAPP_STARTUP_FUNCTION(installEnglishPlurals)

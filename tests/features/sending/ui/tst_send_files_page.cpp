@@ -1,6 +1,7 @@
 // What the Send Files screen shows for a phone and a queue: the pill, the hero's texts, the
 // primary button and which actions are offered, and each row's second line.
 #include "features/sending/ui/models/send_files_page.h"
+#include "support/english_plurals.h"
 
 #include <QTest>
 

@@ -62,10 +62,8 @@ QString SendFilesPage::waitingText() const
 
 QString SendFilesPage::countLine() const
 {
-    if (stats.fileCount == 1) {
-        return u"%1 of 1 file"_s.arg(stats.completedCount);
-    }
-    return u"%1 of %2 files"_s.arg(stats.completedCount).arg(stats.fileCount);
+    // "0 of 1 file", "2 of 3 files": the plural follows the number of files.
+    return tr("%1 of %n file(s)", "files sent of the batch", stats.fileCount).arg(stats.completedCount);
 }
 
 QString SendFilesPage::activeLine() const
