@@ -6,6 +6,11 @@
 // Every state is also checked for overlapping or off-window texts and controls; the faults are printed
 // and make the exit code 3. With --check instead of a folder it only checks.
 //
+// With --pseudo-check it checks instead, in one look (light, wide), that every text on screen went
+// through a translation: it loads the pseudo translation (every text as ⟦text⟧, built from the
+// sources: translations/) and reports each shown text with letters outside the marks, other than the
+// fixtures' own data (see `isFixtureData`).
+//
 // It starts the app's network services, so run it in a loopback-only namespace:
 //   tests/support/sandbox isolated build/dev/bin/screens docs/screens
 #include "app/app.h"
@@ -21,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -28,9 +34,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -137,6 +145,94 @@ QStringList visibleTexts(QQuickWindow *window)
     return texts;
 }
 
+// What the screens show that is data, not the app's text: it comes from the fixtures below and from
+// the fake phones (file, phone and computer names, the platform and id a phone announces, the update
+// feed's notes and failure, the save folder's path) or is written from numbers (sizes with the app's
+// units, times of day, addresses, versions, the accent colour), or it is a command to type in a
+// terminal (the firewall's). A part of a text is exempt only where it is the whole of what lies
+// between the marks and the separators (" · ", " • ") around it.
+bool isFixtureData(const QString &part)
+{
+    static const QStringList names{
+        u"Invoice_March.pdf"_s,
+        u"IMG_2041.jpg"_s,
+        u"Whiteboard.png"_s,
+        u"Boarding pass.pdf"_s,
+        u"Receipt-0193.jpeg"_s,
+        u"Quarterly report 2026.pdf"_s,
+        u"Sunset at the lake.jpg"_s,
+        u"Receipt 2026-03.pdf"_s,
+        u"Notes.txt"_s,
+        u"Lease agreement.pdf"_s,
+        u"Holiday video.mp4"_s,
+        u"Pixel 8"_s,
+        u"Galaxy S23"_s,
+        u"Ana's Galaxy"_s,
+        u"Studio PC"_s,
+        u"Guesser"_s,
+        u"android"_s,
+        u"phone-1"_s,
+        u"kestrelink"_s,
+        u"Kestrelink"_s, // the product's name
+        u"Faster transfers on busy Wi-Fi and a clearer pairing screen."_s,
+        u"The installer did not match its checksum and was deleted."_s,
+    };
+    static const QRegularExpression formatted(
+        uR"(^(\d[\d.,]*\s?(B|KB|MB|GB)(/s)?|\d{1,2}:\d{2}(\s?[AP]M)?|[\d.:]+|v?\d+(\.\d+)+|#[0-9A-Fa-f]{6})$)"_s);
+    const QString trimmed = part.trimmed();
+    return names.contains(trimmed) || formatted.match(trimmed).hasMatch() ||
+           trimmed.startsWith(u"Documents/Kestrelink"_s) || trimmed.startsWith(u"sudo "_s);
+}
+
+// What a text shows outside the pseudo translation's marks (⟦…⟧, which may nest: an argument that is
+// itself a translated text) and is not data, split where the marks and separators were.
+QStringList outsideMarks(QString text)
+{
+    static const QRegularExpression innermost(u"\u27e6[^\u27e6\u27e7]*\u27e7"_s);
+    static const QRegularExpression separators(u"\n| · | • "_s);
+    for (int round = 0; round < 8 && text.contains(innermost); ++round) {
+        text.replace(innermost, u"\n"_s);
+    }
+    QStringList parts;
+    for (const QString &line : text.split(u'\n')) { // a command per line
+        for (const QString &part : line.split(separators)) {
+            if (std::any_of(part.begin(), part.end(), [](QChar c) { return c.isLetter(); }) &&
+                !isFixtureData(part)) {
+                parts.append(part.trimmed());
+            }
+        }
+    }
+    return parts;
+}
+
+// Every shown text with letters outside the marks that are not data, and the item that shows it. Not
+// looked at: icons (ligatures of the icon font, such as "north_east", are names) and what an input
+// holds (the user's typing; its placeholder is a text of the app, but the field shows it only empty).
+QStringList unmarkedTexts(QQuickWindow *window)
+{
+    QStringList found;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0) {
+            return;
+        }
+        const bool input = item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+        if (LayoutInspector::isText(item) && !input &&
+            !item->property("font").value<QFont>().family().startsWith(u"Material"_s)) {
+            const QString text = item->property("text").toString();
+            if (!outsideMarks(text).isEmpty()) {
+                found.append(u"'%1' in %2"_s.arg(text, LayoutInspector::describe(item, {})));
+            }
+        }
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            visit(child);
+        }
+    };
+    visit(window->contentItem());
+    found.removeDuplicates();
+    return found;
+}
+
 // Waits until nothing shown has moved or resized for a few frames: a state that changed a moment ago
 // (a scan that ended, a row that appeared) is laid out on the next frame, not at once. Bounded, so
 // that something that keeps moving is looked at as it stands.
@@ -156,16 +252,21 @@ void waitForSettledLayout(QQuickWindow *window)
 
 class Shooter {
 public:
-    Shooter(KestrelinkApp &app, QString folder) : _app(app), _folder(std::move(folder)) {}
+    Shooter(KestrelinkApp &app, QString folder, bool pseudo)
+        : _app(app), _folder(std::move(folder)), _pseudo(pseudo)
+    {
+    }
 
     // Saves the state in the four looks: light and dark, wide and narrow. A state that lasts only a
     // moment (a scan) is brought back by `renew` before each look.
     void shoot(const QString &name, const std::function<void()> &renew = {})
     {
         QQuickWindow *window = _app.window();
-        for (const bool dark : {false, true}) {
+        // The pseudo check looks at the texts, which are the same in every look: one is enough.
+        const std::vector<bool> looks = _pseudo ? std::vector<bool>{false} : std::vector<bool>{false, true};
+        for (const bool dark : looks) {
             _app.themeController().setMode(dark ? ThemeMode::dark : ThemeMode::light);
-            for (const bool narrow : {false, true}) {
+            for (const bool narrow : looks) {
                 if (renew) {
                     renew();
                 }
@@ -174,7 +275,8 @@ public:
                 waitForSettledLayout(window);
                 const QString look =
                     u"%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s, narrow ? u"narrow"_s : u"wide"_s);
-                const QStringList problems = LayoutInspector::problems(window);
+                const QStringList problems =
+                    _pseudo ? unmarkedTexts(window) : LayoutInspector::problems(window);
                 for (const QString &problem : problems) {
                     std::printf("%s: %s\n", qPrintable(look), qPrintable(problem));
                 }
@@ -209,6 +311,7 @@ public:
 private:
     KestrelinkApp &_app;
     QString _folder;
+    bool _pseudo = false;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -242,8 +345,11 @@ bool onlyLoopback()
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2 || (argv[1][0] == '-' && qstrcmp(argv[1], "--check") != 0)) {
-        std::fprintf(stderr, "usage: screens FOLDER|--check   (inside tests/support/sandbox isolated)\n");
+    if (argc < 2 ||
+        (argv[1][0] == '-' && qstrcmp(argv[1], "--check") != 0 && qstrcmp(argv[1], "--pseudo-check") != 0)) {
+        std::fprintf(
+            stderr,
+            "usage: screens FOLDER|--check|--pseudo-check   (inside tests/support/sandbox isolated)\n");
         return 2;
     }
     if (!onlyLoopback()) {
@@ -260,7 +366,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"Kestrelink"_s);
     QApplication::setApplicationVersion(u"1.4.2"_s);
     QApplication application(argc, argv);
-    const bool checkOnly = qstrcmp(argv[1], "--check") == 0;
+    const bool pseudo = qstrcmp(argv[1], "--pseudo-check") == 0;
+    const bool checkOnly = pseudo || qstrcmp(argv[1], "--check") == 0;
     const QString folder = checkOnly ? QString() : QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!checkOnly) {
         QDir().mkpath(folder);
@@ -293,13 +400,22 @@ int main(int argc, char *argv[])
     KestrelinkApp::Updates updates;
     updates.checkAtStart = false;
     KestrelinkApp app(environment, updates);
+    // Above the app's own translators (installed last, asked first), before the window loads.
+    QTranslator pseudoTranslation;
+    if (pseudo) {
+        if (!pseudoTranslation.load(u":/i18n/kestrelink_xx.qm"_s)) {
+            std::fprintf(stderr, "screens: the pseudo translation is not in this build\n");
+            return 2;
+        }
+        QCoreApplication::installTranslator(&pseudoTranslation);
+    }
     if (!app.start()) {
         return 1;
     }
     PairingController &controller = app.pairingController();
     waitFor([&] { return controller.isStarted() && !controller.nearby().isScanning(); });
     QQuickWindow *window = app.window();
-    Shooter shooter(app, folder);
+    Shooter shooter(app, folder, pseudo);
     shooter.shoot(u"home-error"_s);
 
     blocker.reset();
@@ -705,6 +821,6 @@ int main(int argc, char *argv[])
     }
     showActivity({});
     window->close();
-    std::printf("layout faults: %d\n", shooter.faults);
+    std::printf("%s: %d\n", pseudo ? "texts not translated" : "layout faults", shooter.faults);
     return shooter.faults == 0 ? 0 : 3;
 }
