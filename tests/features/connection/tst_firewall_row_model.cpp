@@ -41,7 +41,6 @@ private:
         auto row = std::make_unique<FirewallRowModel>();
         row->setBus(QDBusConnection::sessionBus());
         row->setPaths(paths);
-        row->setEphemeralRangePath(_dir.filePath(u"no-such-file"_s));
         return row;
     }
 
@@ -192,28 +191,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("ftp");
-        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("ftpPort");
         QTest::addColumn<QString>("ports");
-        QTest::newRow("defaults") << true << false << QByteArray("32768\t60999\n")
-                                  << u"5600/tcp and 5657/udp"_s;
-        QTest::newRow("hidden from nearby phones") << false << false << QByteArray() << u"5600/tcp"_s;
-        QTest::newRow("FTP on, with its data ports") << true << true << QByteArray("32768\t60999\n")
-                                                     << u"5600/tcp, 5657/udp, 2121/tcp and 32768-60999/tcp"_s;
-        QTest::newRow("FTP on, range unreadable")
-            << false << true << QByteArray("garbage") << u"5600/tcp and 2121/tcp"_s;
+        QTest::newRow("defaults") << true << false << 2121 << u"5600/tcp and 5657/udp"_s;
+        QTest::newRow("hidden from nearby phones") << false << false << 2121 << u"5600/tcp"_s;
+        QTest::newRow("FTP on, with its ten data ports after its own")
+            << true << true << 2121 << u"5600/tcp, 5657/udp, 2121/tcp and 2122-2131/tcp"_s;
+        QTest::newRow("FTP at the top of the range: data ports below")
+            << false << true << 65530 << u"5600/tcp, 65530/tcp and 65520-65529/tcp"_s;
     }
     void portsFollowTheSettings()
     {
         QFETCH(bool, visible);
         QFETCH(bool, ftp);
-        QFETCH(QByteArray, range);
+        QFETCH(int, ftpPort);
         QFETCH(QString, ports);
-        const QString path = _dir.filePath(u"ip_local_port_range"_s);
-        writeFile(path, range);
-        const ConnectionSettings settings(visible, 5600, true, false, ftp, u"kestrelink"_s, QString(), 2121);
-        QCOMPARE(FirewallPort::listText(
-                     FirewallRowModel::portsFor(settings, 5600, FirewallRowModel::ephemeralRange(path))),
-                 ports);
+        const ConnectionSettings settings(visible, 5600, true, false, ftp, u"kestrelink"_s, QString(),
+                                          ftpPort);
+        QCOMPARE(FirewallPort::listText(FirewallRowModel::portsFor(settings, 5600)), ports);
     }
 };
 

@@ -218,6 +218,43 @@ private Q_SLOTS:
 
     // ---- password guessing ---------------------------------------------------------------------
 
+    // Passive data connections take the ten ports after the server's own, which is what a firewall is
+    // told to let through, the first free one first; with all ten taken, one the system chooses.
+    void passiveDataPortsFollowTheServer()
+    {
+        QVERIFY(startAndLogIn());
+        const auto [first, last] = SimpleFtpServer::passivePortRange(port());
+        QCOMPARE(first, port() + 1);
+        QCOMPARE(last, port() + SimpleFtpServer::kPassivePorts);
+        std::vector<std::unique_ptr<QTcpServer>> squatters;
+        const auto squat = [&](int from, int to) {
+            for (int taken = from; taken <= to; ++taken) {
+                auto squatter = std::make_unique<QTcpServer>();
+                if (squatter->listen(QHostAddress::AnyIPv4, static_cast<quint16>(taken))) {
+                    squatters.push_back(std::move(squatter));
+                }
+            }
+        };
+        squat(first, first);
+        const quint16 inRange = _client->passive().second;
+        QVERIFY2(inRange > first && inRange <= last, qPrintable(QString::number(inRange)));
+        auto data = connectData(inRange);
+        QVERIFY(data);
+        QCOMPARE(_client->transfer("RETR file.txt"),
+                 u"150 Opening data connection.\n226 Transfer complete."_s);
+        QCOMPARE(readToEnd(*data), QByteArray("hello"));
+
+        squat(first + 1, last);
+        const quint16 elsewhere = _client->passive().second;
+        QVERIFY2(elsewhere != 0 && (elsewhere < first || elsewhere > last),
+                 qPrintable(QString::number(elsewhere)));
+        data = connectData(elsewhere);
+        QVERIFY(data);
+        QCOMPARE(_client->transfer("RETR file.txt"),
+                 u"150 Opening data connection.\n226 Transfer complete."_s);
+        QCOMPARE(readToEnd(*data), QByteArray("hello"));
+    }
+
     void wrongPasswordIsAnsweredLateWhileOthersAreServed()
     {
         startServer({5s, 2s});

@@ -359,7 +359,13 @@ void FtpSession::_passive()
         return;
     }
     auto listener = std::make_unique<QTcpServer>();
-    if (!listener->listen(QHostAddress::AnyIPv4, 0)) {
+    bool listening = false;
+    for (int port = _passiveFirst;
+         !listening && port > 0 && port < _passiveFirst + _passiveCount && port <= 65535; ++port) {
+        listening = listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+    }
+    // Every port of the range taken (by other sessions or other programs): one of the system's.
+    if (!listening && !listener->listen(QHostAddress::AnyIPv4, 0)) {
         throw SocketError(listener->errorString());
     }
     const quint32 address = _control->localAddress().toIPv4Address();

@@ -69,6 +69,14 @@ public:
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
 
+    // PASV listens on the first free port of `count` ports from `first` (so that a firewall needs to
+    // let only those through), else on a port the system chooses. Until set: the system chooses.
+    void setPassivePorts(int first, int count)
+    {
+        _passiveFirst = first;
+        _passiveCount = count;
+    }
+
     // Greets the client and serves its commands until the session ends.
     QCoro::Task<> run();
     // Ends the session: drops any data connection and listener and closes the control connection once
@@ -133,6 +141,8 @@ private:
     QString _cwd;
     int _failedLogins = 0;
     std::unique_ptr<QTcpServer> _passiveServer;
+    int _passiveFirst = 0;
+    int _passiveCount = 0;
     std::optional<QHostAddress> _activeAddress;
     std::optional<qint64> _activePort;
     // The data connection of the transfer under way, owned by it.

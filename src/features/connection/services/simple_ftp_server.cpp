@@ -58,6 +58,14 @@ SimpleFtpServer::~SimpleFtpServer()
     }
 }
 
+std::pair<int, int> SimpleFtpServer::passivePortRange(int port)
+{
+    if (port + kPassivePorts > 65535) {
+        return {port - kPassivePorts, port - 1};
+    }
+    return {port + 1, port + kPassivePorts};
+}
+
 QCoro::Task<> SimpleFtpServer::start(QString username, QString password, int port, QString root)
 {
     QPointer<SimpleFtpServer> self(this);
@@ -188,6 +196,10 @@ QCoro::Task<> SimpleFtpServer::_serve(std::unique_ptr<QTcpSocket> socket)
     {
         FtpSession session(std::move(socket), _username, _password, _root, _timeouts, _logins,
                            _limits.descriptorReserve);
+        if (_port) {
+            const auto [first, last] = passivePortRange(*_port);
+            session.setPassivePorts(first, last - first + 1);
+        }
         _sessions.push_back(&session);
         co_await session.run();
         if (self) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrelink {
@@ -29,6 +30,12 @@ class SimpleFtpServer : public QObject {
 
 public:
     static constexpr int kDefaultPort = 2121;
+    // Passive data connections are taken on the ports right after the server's own.
+    static constexpr int kPassivePorts = 10;
+
+    // The passive data ports of a server on `port`: the kPassivePorts ports after it, or before it
+    // when it is too close to the top; first and last.
+    static std::pair<int, int> passivePortRange(int port);
 
     struct Limits {
         int sessionsPerAddress = 8;

@@ -5,6 +5,7 @@
 #include "core/utils/logging.h"
 #include "features/connection/services/firewall_helper.h"
 #include "features/connection/services/firewalld_client.h"
+#include "features/connection/services/simple_ftp_server.h"
 #include "features/discovery/models/discovery_datagram.h"
 
 #include <QClipboard>
@@ -117,8 +118,7 @@ FirewallRowModel::FirewallRowModel(QObject *parent) : QObject(parent), _bus(QDBu
     update();
 }
 
-QList<FirewallPort> FirewallRowModel::portsFor(const ConnectionSettings &settings, int apiPort,
-                                               std::optional<FirewallPort> dataPorts)
+QList<FirewallPort> FirewallRowModel::portsFor(const ConnectionSettings &settings, int apiPort)
 {
     QList<FirewallPort> ports{{FirewallPort::Protocol::tcp, apiPort}};
     if (settings.discoveryVisible()) {
@@ -126,35 +126,17 @@ QList<FirewallPort> FirewallRowModel::portsFor(const ConnectionSettings &setting
     }
     if (settings.ftpEnabled()) {
         ports.append({FirewallPort::Protocol::tcp, settings.ftpPort()});
-        if (dataPorts) {
-            ports.append(*dataPorts);
-        }
+        const auto [first, last] = SimpleFtpServer::passivePortRange(settings.ftpPort());
+        ports.append(FirewallPort(FirewallPort::Protocol::tcp, first, last));
     }
     return ports;
-}
-
-std::optional<FirewallPort> FirewallRowModel::ephemeralRange(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QList<QByteArray> numbers = file.read(64).simplified().split(' ');
-    bool firstOk = false;
-    bool lastOk = false;
-    const int first = numbers.value(0).toInt(&firstOk);
-    const int last = numbers.value(1).toInt(&lastOk);
-    if (!firstOk || !lastOk || first < 1 || last > 65535 || first > last) {
-        return std::nullopt;
-    }
-    return FirewallPort(FirewallPort::Protocol::tcp, first, last);
 }
 
 QList<FirewallPort> FirewallRowModel::ports() const
 {
     const ConnectionSettings settings = _pairing ? _pairing->connectionSettings() : ConnectionSettings();
     const int apiPort = _pairing ? _pairing->advertisedPort() : ConnectionSettings::kDefaultPreferredPort;
-    return portsFor(settings, apiPort, ephemeralRange(_ephemeralRangePath));
+    return portsFor(settings, apiPort);
 }
 
 void FirewallRowModel::setPairing(PairingController *pairing)

@@ -48,11 +48,8 @@ public:
     explicit FirewallRowModel(QObject *parent = nullptr);
 
     // The ports the app listens on with these settings: the HTTP API, discovery while visible, and
-    // the FTP server with its passive data ports (`dataPorts`, the system's ephemeral range) when on.
-    static QList<FirewallPort> portsFor(const ConnectionSettings &settings, int apiPort,
-                                        std::optional<FirewallPort> dataPorts);
-    // The system's ephemeral port range, from a file like /proc/sys/net/ipv4/ip_local_port_range.
-    static std::optional<FirewallPort> ephemeralRange(const QString &path);
+    // the FTP server with its passive data ports when on.
+    static QList<FirewallPort> portsFor(const ConnectionSettings &settings, int apiPort);
 
     PairingController *pairing() const { return _pairing; }
     void setPairing(PairingController *pairing);
@@ -60,7 +57,6 @@ public:
     // Seams for tests: the bus that stands in for the system bus, the files, the platform.
     void setBus(const QDBusConnection &bus) { _bus = bus; }
     void setPaths(const FirewallDetector::Paths &paths) { _paths = paths; }
-    void setEphemeralRangePath(const QString &path) { _ephemeralRangePath = path; }
     void setPlatform(DesktopPlatform &platform) { _platform = &platform; }
 
     const QString &title() const { return _texts.title; }
@@ -96,7 +92,6 @@ private:
     QPointer<PairingController> _pairing;
     QDBusConnection _bus;
     FirewallDetector::Paths _paths;
-    QString _ephemeralRangePath = QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range");
     DesktopPlatform *_platform = &DesktopPlatform::system();
     FirewallStatus _status;
     Texts _texts;
