@@ -55,6 +55,24 @@ QHash<QString, int> defaultRouteMetrics(QByteArrayView procNetRoute)
     return metrics;
 }
 
+QString interfaceWithAddress(const QString &address)
+{
+    const QHostAddress wanted(address);
+    if (wanted.isNull()) {
+        return {};
+    }
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const auto &interface : interfaces) {
+        const auto entries = interface.addressEntries();
+        for (const auto &entry : entries) {
+            if (entry.ip().isEqual(wanted, QHostAddress::TolerantConversion)) {
+                return interface.name();
+            }
+        }
+    }
+    return {};
+}
+
 QList<NetworkInterfaceInfo> systemNetworkInterfaces()
 {
     const QHash<QString, int> routes = systemDefaultRouteMetrics();

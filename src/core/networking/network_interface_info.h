@@ -28,6 +28,9 @@ using NetworkInterfaceSource = std::function<QList<NetworkInterfaceInfo>()>;
 // Linux each carries the metric of its default route, read from the kernel's IPv4 routing table.
 QList<NetworkInterfaceInfo> systemNetworkInterfaces();
 
+// The name of the system's interface that holds `address`; empty when none does.
+QString interfaceWithAddress(const QString &address);
+
 // The interfaces through which an IPv4 default route leaves, each with the lowest metric of its
 // default routes, read from a routing table in the kernel's /proc/net/route text form. Routes that
 // are down, and lines that do not parse, are left out.

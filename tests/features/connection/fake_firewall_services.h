@@ -35,7 +35,12 @@ public:
 
     bool isRegistered() const { return _registered; }
 
+    // The zone that holds the ports below (and the only one besides the default that exists).
     QString zone = QStringLiteral("home");
+    // The default zone; empty: `zone`.
+    QString defaultZone;
+    // Zones bound to interfaces, as NetworkManager binds a connection to one.
+    QMap<QString, QString> interfaceZones;
     // "5656/tcp" entries.
     QSet<QString> runtimePorts;
     QSet<QString> permanentPorts;
@@ -53,7 +58,14 @@ public:
         const QString interface = message.interface();
         QDBusMessage reply;
         if (interface == kService && member == u"getDefaultZone") {
-            reply = message.createReply(zone);
+            reply = message.createReply(defaultZone.isEmpty() ? zone : defaultZone);
+        } else if (interface == kService + QStringLiteral(".zone") && member == u"getZoneOfInterface" &&
+                   args.size() == 1) {
+            reply = message.createReply(interfaceZones.value(args[0].toString()));
+        } else if (interface == kService + QStringLiteral(".zone") && args.value(0).toString() != zone &&
+                   (member == u"queryPort" || member == u"addPort")) {
+            reply = message.createErrorReply(kService + QStringLiteral(".Exception"),
+                                             QStringLiteral("INVALID_ZONE: ") + args.value(0).toString());
         } else if (interface == kService + QStringLiteral(".zone") && member == u"queryPort" &&
                    args.size() == 3) {
             reply = message.createReply(runtimePorts.contains(entry(args[1], args[2])));

@@ -168,6 +168,38 @@ private Q_SLOTS:
                  nftWhere);
     }
 
+    // NetworkManager may bind the LAN's connection to a zone other than the default: that zone's ports
+    // are the ones that let phones through. An interface of no zone of its own falls to the default.
+    void asksTheZoneOfTheLanInterface_data()
+    {
+        QTest::addColumn<QString>("lanInterface");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("Wi-Fi bound to the zone that opens the ports")
+            << u"wlp2s0"_s << u"home"_s << QStringList{};
+        QTest::newRow("an interface of no zone: the default zone")
+            << u"enp3s0"_s << u"public"_s << QStringList{u"5656/tcp"_s, u"5657/udp"_s};
+        QTest::newRow("no interface known: the default zone")
+            << QString() << u"public"_s << QStringList{u"5656/tcp"_s, u"5657/udp"_s};
+    }
+    void asksTheZoneOfTheLanInterface()
+    {
+        QFETCH(QString, lanInterface);
+        QFETCH(QString, zone);
+        QFETCH(QStringList, closed);
+        FakeFirewalld daemon;
+        QVERIFY(daemon.isRegistered());
+        daemon.defaultZone = u"public"_s;
+        daemon.interfaceZones.insert(u"wlp2s0"_s, u"home"_s);
+        daemon.runtimePorts = {u"5656/tcp"_s, u"5657/udp"_s};
+        daemon.permanentPorts = daemon.runtimePorts;
+        const FirewallDetector detector(QDBusConnection::sessionBus(), writePaths(QString(), QString()));
+        const FirewallStatus status = await(detector.detect(kPorts, lanInterface));
+        QCOMPARE(int(status.kind()), int(FirewallStatus::Kind::firewalld));
+        QCOMPARE(status.zone(), zone);
+        QCOMPARE(textsOf(status.closedPorts()), closed);
+    }
+
     void readsUfwSwitch_data()
     {
         QTest::addColumn<QString>("config");

@@ -73,12 +73,12 @@ QCoro::Task<bool> FirewallDetector::unitIsActive(QString unit) const
     co_return active == u"active"_s || active == u"reloading"_s;
 }
 
-QCoro::Task<FirewallStatus> FirewallDetector::detect(QList<FirewallPort> ports) const
+QCoro::Task<FirewallStatus> FirewallDetector::detect(QList<FirewallPort> ports, QString lanInterface) const
 {
     if (_bus.isConnected()) {
         const FirewalldClient firewalld(_bus);
         if (co_await firewalld.isRunning()) {
-            const std::optional<QString> zone = co_await firewalld.defaultZone();
+            const std::optional<QString> zone = co_await firewalld.zoneFor(lanInterface);
             if (zone) {
                 QList<FirewallPort> closed = co_await firewalld.closedPorts(*zone, ports);
                 co_return FirewallStatus({.kind = FirewallStatus::Kind::firewalld,

@@ -27,7 +27,9 @@ public:
     explicit FirewallDetector(QDBusConnection bus);
     FirewallDetector(QDBusConnection bus, Paths paths) : _bus(std::move(bus)), _paths(std::move(paths)) {}
 
-    QCoro::Task<FirewallStatus> detect(QList<FirewallPort> ports) const;
+    // `lanInterface` names the interface phones reach this computer on; firewalld is asked about the
+    // zone that applies to it (its default zone when empty or of no zone of its own).
+    QCoro::Task<FirewallStatus> detect(QList<FirewallPort> ports, QString lanInterface = {}) const;
 
     // Whether ufw's configuration enables it ("ENABLED=yes"). ufw.service itself is active on Debian
     // whether or not ufw is enabled, so the file is what tells.

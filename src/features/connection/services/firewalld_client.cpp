@@ -61,6 +61,22 @@ QCoro::Task<std::optional<QString>> FirewalldClient::defaultZone() const
     co_return reply.arguments().constFirst().toString();
 }
 
+QCoro::Task<std::optional<QString>> FirewalldClient::zoneFor(QString interfaceName) const
+{
+    if (!interfaceName.isEmpty()) {
+        const QDBusMessage reply = co_await _bus.asyncCall(
+            methodCall(kPath, kZoneInterface, u"getZoneOfInterface"_s, {interfaceName}), kQueryTimeoutMs);
+        // An interface of no zone of its own answers "": the default zone applies to it.
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QString zone = reply.arguments().constFirst().toString();
+            if (!zone.isEmpty()) {
+                co_return zone;
+            }
+        }
+    }
+    co_return co_await defaultZone();
+}
+
 QCoro::Task<std::optional<QString>> FirewalldClient::permanentZonePath(QString zone) const
 {
     const QDBusMessage reply = co_await _bus.asyncCall(

@@ -30,6 +30,9 @@ public:
     QCoro::Task<bool> isRunning() const;
     // The default zone, or none when firewalld does not answer.
     QCoro::Task<std::optional<QString>> defaultZone() const;
+    // The zone firewalld applies to `interfaceName` (NetworkManager may bind a connection to one),
+    // else its default zone; none when it answers neither.
+    QCoro::Task<std::optional<QString>> zoneFor(QString interfaceName) const;
     // Those of `ports` that `zone` does not open both now and after a restart (a port it cannot
     // answer about counts as closed).
     QCoro::Task<QList<FirewallPort>> closedPorts(QString zone, QList<FirewallPort> ports) const;

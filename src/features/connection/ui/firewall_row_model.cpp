@@ -1,5 +1,6 @@
 #include "firewall_row_model.h"
 
+#include "core/networking/network_interface_info.h"
 #include "core/ui/qml_task.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/logging.h"
@@ -169,7 +170,10 @@ QCoro::Task<> FirewallRowModel::detect()
     const int run = ++_run;
     QPointer<FirewallRowModel> self(this);
     const FirewallDetector detector(_bus, _paths);
-    FirewallStatus status = co_await detector.detect(ports());
+    // The zone that matters is the one of the interface phones reach this computer on.
+    const std::optional<QString> lanIp = _pairing ? _pairing->phone().lanIp() : std::nullopt;
+    FirewallStatus status =
+        co_await detector.detect(ports(), lanIp ? interfaceWithAddress(*lanIp) : QString());
     if (!self || run != _run || _pinned) {
         co_return;
     }
