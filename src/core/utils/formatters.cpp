@@ -1,9 +1,9 @@
 #include "formatters.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
-
 #include <array>
 
 namespace kestrelink {
@@ -83,10 +83,12 @@ QString formatReceivedTimestamp(const QDateTime &time, const QDateTime &now)
     const QDate today = now.toLocalTime().date();
     const QString clock = formatTimeOfDay(local.time());
     if (date == today) {
-        return u"Today, "_s + clock;
+        return QCoreApplication::translate("kestrelink::formatters", "Today, %1", "a time of today")
+            .arg(clock);
     }
     if (date == today.addDays(-1)) {
-        return u"Yesterday, "_s + clock;
+        return QCoreApplication::translate("kestrelink::formatters", "Yesterday, %1", "a time of yesterday")
+            .arg(clock);
     }
     const QLocale locale;
     const QString day = keepsEnglishForms(locale) ? QString::number(date.year()) + u'-' +

@@ -68,7 +68,10 @@ QString SendFilesPage::countLine() const
 
 QString SendFilesPage::activeLine() const
 {
-    return stats.activeFile ? u"File %1 of %2"_s.arg(stats.activeIndex + 1).arg(stats.fileCount) : QString();
+    return stats.activeFile ? tr("File %1 of %2", "the file being sent, and how many there are")
+                                  .arg(stats.activeIndex + 1)
+                                  .arg(stats.fileCount)
+                            : QString();
 }
 
 QString SendFilesPage::bytesLine() const
