@@ -174,6 +174,19 @@ bool isFixtureData(const QString &part)
         u"phone-1"_s,
         u"kestrelink"_s,
         u"Kestrelink"_s, // the product's name
+        u"Phone"_s,      // the sender stored for a file found in the save folder
+        // The short type labels, stored with each received file and searched: abbreviations.
+        u"PDF"_s,
+        u"IMG"_s,
+        u"VID"_s,
+        u"AUD"_s,
+        u"DOC"_s,
+        u"XLS"_s,
+        u"PPT"_s,
+        u"ZIP"_s,
+        u"TXT"_s,
+        u"APK"_s,
+        u"FILE"_s,
         u"Faster transfers on busy Wi-Fi and a clearer pairing screen."_s,
         u"The installer did not match its checksum and was deleted."_s,
     };
