@@ -6,12 +6,12 @@
     <message>
         <location filename="../src/core/controls/qml/AppProgressBar.qml" line="+11"/>
         <source>In progress</source>
-        <translation type="unfinished"></translation>
+        <translation>In Bearbeitung</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>%1%</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %</translation>
     </message>
 </context>
 <context>
@@ -19,131 +19,131 @@
     <message>
         <location filename="../src/features/connection/ui/qml/ConnectionScreen.qml" line="+43"/>
         <source>Connection Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungseinstellungen</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Manage how your desktop connects with your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Legen Sie fest, wie sich dieser Computer mit Ihrem Telefon verbindet.</translation>
     </message>
     <message>
         <location line="+23"/>
         <source>This device</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Gerät</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+5"/>
         <source>Device display name</source>
-        <translation type="unfinished"></translation>
+        <translation>Angezeigter Gerätename</translation>
     </message>
     <message>
         <location line="-4"/>
         <source>This name is shown on your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Name wird auf Ihrem Telefon angezeigt.</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Discovery</source>
-        <translation type="unfinished"></translation>
+        <translation>Auffindbarkeit</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+4"/>
         <source>Visible on nearby devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Für Geräte in der Nähe sichtbar</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Allow nearby phones to find this PC.</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefone in der Nähe können diesen PC finden.</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Netzwerk</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+6"/>
         <source>Preferred port</source>
-        <translation type="unfinished"></translation>
+        <translation>Bevorzugter Port</translation>
     </message>
     <message>
         <location line="-5"/>
         <source>Port used for connections.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Port für Verbindungen.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Security &amp; confirmations</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheit und Bestätigungen</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+4"/>
         <source>Require confirmation before accepting files</source>
-        <translation type="unfinished"></translation>
+        <translation>Vor dem Annehmen von Dateien nachfragen</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>You&apos;ll be asked before any file is saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie werden gefragt, bevor eine Datei gespeichert wird.</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>FTP Server (Advanced)</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP-Server (erweitert)</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+4"/>
         <source>Enable FTP server</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP-Server aktivieren</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Allow advanced file transfers via FTP.</source>
-        <translation type="unfinished"></translation>
+        <translation>Erweiterte Dateiübertragungen per FTP erlauben.</translation>
     </message>
     <message>
         <location line="+14"/>
         <location line="+4"/>
         <source>Username</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzername</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+5"/>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort</translation>
     </message>
     <message>
         <location line="+18"/>
         <location line="+5"/>
         <source>Port</source>
         <comment>FTP server port field</comment>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>FTP is less secure than QR/pairing. Use only on trusted networks.</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP ist weniger sicher als die Kopplung per QR-Code oder Code. Verwenden Sie es nur in vertrauenswürdigen Netzwerken.</translation>
     </message>
     <message>
         <location line="+39"/>
         <source>Firewall</source>
-        <translation type="unfinished"></translation>
+        <translation>Firewall</translation>
     </message>
     <message>
         <location line="+76"/>
         <source>Reset to defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Standardwerte zurücksetzen</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Save changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen speichern</translation>
     </message>
 </context>
 <context>
@@ -151,7 +151,7 @@
     <message>
         <location filename="../src/features/settings/services/desktop_notifier.cpp" line="+28"/>
         <source>File received: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei empfangen: %1</translation>
     </message>
 </context>
 <context>
@@ -161,13 +161,13 @@
         <location line="+9"/>
         <source>Open folder</source>
         <comment>status bar: open the save folder</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ordner öffnen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Settings</source>
         <comment>status bar: go to the Settings screen</comment>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
 </context>
 <context>
@@ -175,22 +175,22 @@
     <message>
         <location filename="../src/features/sending/ui/views/DropZone.qml" line="+34"/>
         <source>Choose files to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien zum Senden auswählen</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Drag &amp; drop files here</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien hierher ziehen und ablegen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Click this area or use Choose Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken Sie auf diese Fläche oder auf „Dateien auswählen“</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Choose Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien auswählen</translation>
     </message>
 </context>
 <context>
@@ -199,7 +199,7 @@
         <location filename="../src/features/sending/ui/views/FileRow.qml" line="+74"/>
         <source>Remove</source>
         <comment>tooltip: take the file off the list to send</comment>
-        <translation type="unfinished"></translation>
+        <translation>Entfernen</translation>
     </message>
 </context>
 <context>
@@ -207,7 +207,7 @@
     <message>
         <location filename="../src/features/connection/models/firewall_port.cpp" line="+39"/>
         <source>%1 and %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 und %2</translation>
     </message>
 </context>
 <context>
@@ -215,29 +215,29 @@
     <message>
         <location filename="../src/features/home/qml/IncomingPairRequestDialog.qml" line="+22"/>
         <source>Connection request</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsanfrage</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>%1 wants to connect to this computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 möchte sich mit diesem Computer verbinden.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Accept only if you recognize this phone on your Wi-Fi.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nehmen Sie nur an, wenn Sie dieses Telefon in Ihrem WLAN wiedererkennen.</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>Reject</source>
         <comment>button: refuse the phone&apos;s pairing request</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ablehnen</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Accept</source>
         <comment>button: pair with the phone that asks</comment>
-        <translation type="unfinished"></translation>
+        <translation>Annehmen</translation>
     </message>
 </context>
 <context>
@@ -246,13 +246,13 @@
         <location filename="../src/features/transfer/qml/IncomingTransferMiniCard.qml" line="+72"/>
         <source>Expand</source>
         <comment>tooltip: bring back the transfer window</comment>
-        <translation type="unfinished"></translation>
+        <translation>Wiederherstellen</translation>
     </message>
     <message>
         <location line="+33"/>
         <source>Accept</source>
         <comment>button: accept the incoming file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Annehmen</translation>
     </message>
 </context>
 <context>
@@ -260,150 +260,150 @@
     <message>
         <location filename="../src/features/transfer/models/incoming_transfer_texts.cpp" line="+52"/>
         <source>Transfer complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung abgeschlossen</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+32"/>
         <source>Transfer cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung abgebrochen</translation>
     </message>
     <message>
         <location line="-29"/>
         <source>Transfer paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung pausiert</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Incoming transfer</source>
-        <translation type="unfinished"></translation>
+        <translation>Eingehende Übertragung</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Waiting for you to accept…</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Ihre Bestätigung …</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Paused — waiting for the phone to resume</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert – wartet, bis das Telefon fortsetzt</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Receiving file...</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei wird empfangen …</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Resume on your phone to continue</source>
-        <translation type="unfinished"></translation>
+        <translation>Setzen Sie die Übertragung auf Ihrem Telefon fort</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1 remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch %1</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>%1 (%2) from %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2) von %3</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>%1 stopped sending this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat das Senden dieser Datei abgebrochen.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>The file was not saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei wurde nicht gespeichert.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Transfer failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung fehlgeschlagen</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>This computer could not save the file from %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Computer konnte die Datei von %1 nicht speichern.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>The disk is full. Free some space, then send the file again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Datenträger ist voll. Geben Sie Speicherplatz frei und senden Sie die Datei dann erneut.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>The file could not be written to the save folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei konnte nicht in den Speicherordner geschrieben werden.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>%1 · stopped at %2%</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 · bei %2 % angehalten</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Waiting for you to accept · from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Ihre Bestätigung · von %1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Paused · from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert · von %1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Receiving from %1 · %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfang von %1 · %2</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Action needed</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktion erforderlich</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Paused on phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf dem Telefon pausiert</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Tap to review</source>
-        <translation type="unfinished"></translation>
+        <translation>Zum Prüfen klicken</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Waiting to resume</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartet auf Fortsetzung</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1 left</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch %1</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Almost done</source>
-        <translation type="unfinished"></translation>
+        <translation>Fast fertig</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Decline</source>
         <comment>tooltip: refuse the incoming file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ablehnen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Cancel</source>
         <comment>tooltip: stop the incoming transfer</comment>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -411,101 +411,101 @@
     <message>
         <location filename="../src/features/transfer/qml/IncomingTransferWindow.qml" line="+73"/>
         <source>Transfer settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragungseinstellungen</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Minimize</source>
         <comment>tooltip: minimise the transfer window to a card</comment>
-        <translation type="unfinished"></translation>
+        <translation>Minimieren</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Close</source>
         <comment>tooltip: close the transfer window or decline the file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <location line="+67"/>
         <source>From</source>
         <comment>label above the name of the phone that sends the file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Von</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Strong connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Starke Verbindung</translation>
     </message>
     <message>
         <location line="+82"/>
         <source>Auto-accept is ON. Incoming files start right away.</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatisches Annehmen ist EIN. Eingehende Dateien werden sofort übertragen.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Auto-accept is OFF. You&apos;ll be asked to confirm.</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatisches Annehmen ist AUS. Sie werden um Bestätigung gebeten.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Change in settings</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Einstellungen ändern</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Decline</source>
         <comment>button: refuse the incoming file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ablehnen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Accept</source>
         <comment>button: accept the incoming file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Annehmen</translation>
     </message>
     <message>
         <location line="+21"/>
         <source>Transfer completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung abgeschlossen</translation>
     </message>
     <message>
         <location line="+28"/>
         <source>Saved to</source>
         <comment>label above the folder the file was saved in</comment>
-        <translation type="unfinished"></translation>
+        <translation>Gespeichert in</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Open folder</source>
         <comment>button: open the folder the file was saved in</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ordner öffnen</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Don&apos;t show for files under 5 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei Dateien unter 5 MB nicht anzeigen</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Skip this completion window when an accepted file is smaller than 5 MB.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Abschlussfenster nicht anzeigen, wenn eine angenommene Datei kleiner als 5 MB ist.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Close</source>
         <comment>button: close the completed transfer</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
     <message>
         <location line="+63"/>
         <source>Nothing was saved on this computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf diesem Computer wurde nichts gespeichert.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>OK</source>
         <comment>button: close the cancelled transfer</comment>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -514,41 +514,41 @@
         <location filename="../src/app/qml/shell/KestrelinkSidebar.qml" line="+32"/>
         <source>Desktop</source>
         <comment>sidebar: under the product name</comment>
-        <translation type="unfinished"></translation>
+        <translation>Desktop</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Home</source>
         <comment>sidebar: the Home screen</comment>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Received Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfangene Dateien</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Send Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien senden</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Connection</source>
         <comment>sidebar: the Connection screen</comment>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Settings</source>
         <comment>sidebar: the Settings screen</comment>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <location line="+25"/>
         <source>Ready</source>
         <comment>sidebar: the app is running</comment>
-        <translation type="unfinished"></translation>
+        <translation>Bereit</translation>
     </message>
 </context>
 <context>
@@ -557,7 +557,7 @@
         <location filename="../src/features/settings/ui/qml/KestrelinkUpdateDialog.qml" line="+75"/>
         <source>Later</source>
         <comment>button: close the update dialog without updating</comment>
-        <translation type="unfinished"></translation>
+        <translation>Später</translation>
     </message>
 </context>
 <context>
@@ -565,42 +565,42 @@
     <message>
         <location filename="../src/features/home/qml/NearbyDevicesPanel.qml" line="+21"/>
         <source>Nearby phones</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefone in der Nähe</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Scanning…</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche läuft …</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Refresh</source>
         <comment>button: scan for nearby phones again</comment>
-        <translation type="unfinished"></translation>
+        <translation>Aktualisieren</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Find a phone running Kestrelink on this Wi-Fi, then connect. The phone will ask to Accept or Reject.</source>
         <extracomment>&quot;Accept&quot; and &quot;Reject&quot; are the buttons the phone shows.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Suchen Sie ein Telefon, auf dem Kestrelink in diesem WLAN läuft, und verbinden Sie es. Auf dem Telefon wählen Sie dann „Annehmen“ oder „Ablehnen“.</translation>
     </message>
     <message>
         <location line="+43"/>
         <source>No phones found yet. Open Kestrelink on your phone and keep it on the same Wi-Fi, then tap Refresh.</source>
         <extracomment>&quot;Refresh&quot; is the button above this list: keep the two the same.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Noch keine Telefone gefunden. Öffnen Sie Kestrelink auf Ihrem Telefon, lassen Sie es im selben WLAN und klicken Sie dann auf „Aktualisieren“.</translation>
     </message>
     <message>
         <location line="+40"/>
         <source>Connected</source>
         <comment>nearby phone: the one paired now</comment>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Connect</source>
         <comment>button: ask this nearby phone to pair</comment>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden</translation>
     </message>
 </context>
 <context>
@@ -608,24 +608,24 @@
     <message>
         <location filename="../src/features/settings/ui/qml/PairedDevicesDialog.qml" line="+10"/>
         <source>Paired devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Gekoppelte Geräte</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>No phone is paired right now.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zurzeit ist kein Telefon gekoppelt.</translation>
     </message>
     <message>
         <location line="+34"/>
         <source>Unpair</source>
         <comment>button: unpair the listed phone</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kopplung aufheben</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Close</source>
         <comment>button: close the paired devices dialog</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -633,27 +633,27 @@
     <message>
         <location filename="../src/features/home/qml/PairingCodePanel.qml" line="+19"/>
         <source>Pairing code</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopplungscode</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Enter this code on your phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie diesen Code auf Ihrem Telefon ein</translation>
     </message>
     <message>
         <location line="+32"/>
         <source>Pairing code %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopplungscode %1</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Refresh code</source>
-        <translation type="unfinished"></translation>
+        <translation>Code erneuern</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>This code will expire in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieser Code läuft in %1 ab</translation>
     </message>
 </context>
 <context>
@@ -661,19 +661,19 @@
     <message>
         <location filename="../src/features/home/qml/PairingHelpDialog.qml" line="+8"/>
         <source>How pairing works</source>
-        <translation type="unfinished"></translation>
+        <translation>So funktioniert die Kopplung</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Use Nearby to find phones on this Wi-Fi, or pair with the QR code or 6-digit code. Nearby connections ask for Accept or Reject — no code needed. Files stay on your network and are not uploaded to the cloud.</source>
         <extracomment>&quot;Nearby&quot;, &quot;Accept&quot; and &quot;Reject&quot; name the pairing method and the buttons of a request: keep them as those read.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Mit „In der Nähe“ finden Sie Telefone in diesem WLAN; alternativ koppeln Sie per QR-Code oder sechsstelligem Code. Verbindungen über „In der Nähe“ bestätigen Sie mit „Annehmen“ oder „Ablehnen“ – ganz ohne Code. Ihre Dateien bleiben in Ihrem Netzwerk und werden nicht in die Cloud hochgeladen.</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Close</source>
         <comment>button: close the dialog</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -682,12 +682,12 @@
         <location filename="../src/features/home/qml/PairingHomeCard.qml" line="+67"/>
         <source>Disconnect</source>
         <comment>button: unpair the connected phone</comment>
-        <translation type="unfinished"></translation>
+        <translation>Trennen</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>How pairing works</source>
-        <translation type="unfinished"></translation>
+        <translation>So funktioniert die Kopplung</translation>
     </message>
 </context>
 <context>
@@ -696,17 +696,17 @@
         <location filename="../src/features/home/qml/PairingMethodSelector.qml" line="+31"/>
         <source>Nearby</source>
         <comment>pairing method: phones found on the network</comment>
-        <translation type="unfinished"></translation>
+        <translation>In der Nähe</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>QR Code</source>
-        <translation type="unfinished"></translation>
+        <translation>QR-Code</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Pairing Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopplungscode</translation>
     </message>
 </context>
 <context>
@@ -714,78 +714,78 @@
     <message>
         <location filename="../src/features/home/models/phone_connection.cpp" line="+23"/>
         <source>Connecting…</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung wird hergestellt …</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Connected to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden mit %1</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Connected to phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Telefon verbunden</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Can&apos;t accept pairing</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopplung nicht möglich</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Waiting for phone</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf Telefon</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Establishing a trusted local connection with your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine vertrauenswürdige lokale Verbindung zu Ihrem Telefon wird hergestellt.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Ready to receive files from %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereit, Dateien von %1 zu empfangen.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Ready to receive files from your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereit, Dateien von Ihrem Telefon zu empfangen.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Pairing is unavailable. Try Refresh code or restart Kestrelink.</source>
         <extracomment>&quot;Refresh code&quot; is the button under the pairing code: keep the two the same.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Die Kopplung ist nicht verfügbar. Versuchen Sie „Code erneuern“ oder starten Sie Kestrelink neu.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Find your phone on Nearby, or connect with QR / pairing code.</source>
         <extracomment>&quot;Nearby&quot; is the pairing method of that name: keep the two the same.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Suchen Sie Ihr Telefon unter „In der Nähe“ oder verbinden Sie es per QR-Code oder Kopplungscode.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Connecting</source>
         <comment>status chip: pairing in progress</comment>
-        <translation type="unfinished"></translation>
+        <translation>Wird verbunden</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Connected</source>
         <comment>status chip: a phone is paired</comment>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Error</source>
         <comment>status chip: pairing cannot start</comment>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Not connected</source>
         <comment>status chip: no phone paired</comment>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verbunden</translation>
     </message>
 </context>
 <context>
@@ -793,12 +793,12 @@
     <message>
         <location filename="../src/features/sending/ui/views/PhoneStatusPill.qml" line="+17"/>
         <source>Phone: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefon: %1</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Phone:</source>
-        <translation type="unfinished"></translation>
+        <translation>Telefon:</translation>
     </message>
 </context>
 <context>
@@ -806,18 +806,18 @@
     <message>
         <location filename="../src/app/qml/shell/PrivacyDialog.qml" line="+8"/>
         <source>Local-first transfer</source>
-        <translation type="unfinished"></translation>
+        <translation>Lokale Übertragung</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Kestrelink moves files from your phone to this computer over your local network. Nothing is uploaded to Kestrelink servers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrelink überträgt Dateien über Ihr lokales Netzwerk von Ihrem Telefon auf diesen Computer. Nichts wird auf Kestrelink-Server hochgeladen.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Close</source>
         <comment>button: close the dialog</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -825,13 +825,13 @@
     <message>
         <location filename="../src/app/qml/shell/PrivacyNotice.qml" line="+29"/>
         <source>Files stay on your network. Nothing uploads to the cloud.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien bleiben in Ihrem Netzwerk. Nichts wird in die Cloud hochgeladen.</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Learn more</source>
         <comment>button: open the privacy note</comment>
-        <translation type="unfinished"></translation>
+        <translation>Mehr erfahren</translation>
     </message>
 </context>
 <context>
@@ -839,12 +839,12 @@
     <message>
         <location filename="../src/features/home/qml/QrPairingPanel.qml" line="+18"/>
         <source>Pairing QR code</source>
-        <translation type="unfinished"></translation>
+        <translation>QR-Code zum Koppeln</translation>
     </message>
     <message>
         <location line="+30"/>
         <source>Generating pairing code…</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopplungscode wird erstellt …</translation>
     </message>
 </context>
 <context>
@@ -853,63 +853,63 @@
         <location filename="../src/features/home/qml/ReceivedFileRow.qml" line="+44"/>
         <source>Name</source>
         <comment>recent files column: the file&apos;s name</comment>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Type</source>
         <comment>recent files column: the kind of file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Size</source>
         <comment>recent files column: the file&apos;s size</comment>
-        <translation type="unfinished"></translation>
+        <translation>Größe</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>From</source>
         <comment>recent files column: the phone it came from</comment>
-        <translation type="unfinished"></translation>
+        <translation>Von</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Received</source>
         <comment>recent files column: when it arrived</comment>
-        <translation type="unfinished"></translation>
+        <translation>Empfangen</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Status</source>
         <comment>recent files column: how the transfer ended</comment>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Completed</source>
         <comment>recent files status: the file arrived whole</comment>
-        <translation type="unfinished"></translation>
+        <translation>Abgeschlossen</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>More actions</source>
-        <translation type="unfinished"></translation>
+        <translation>Weitere Aktionen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>More actions %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Weitere Aktionen für %1</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Show in folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Ordner anzeigen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Show in folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 im Ordner anzeigen</translation>
     </message>
 </context>
 <context>
@@ -917,57 +917,57 @@
     <message>
         <location filename="../src/features/received_files/qml/ReceivedFilesScreen.qml" line="+40"/>
         <source>Received Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfangene Dateien</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>All files you&apos;ve received from your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien, die Sie von Ihrem Telefon empfangen haben.</translation>
     </message>
     <message>
         <location line="+36"/>
         <location line="+2"/>
         <source>Search</source>
         <comment>placeholder: search the received files</comment>
-        <translation type="unfinished"></translation>
+        <translation>Suchen</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Filter files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien filtern</translation>
     </message>
     <message>
         <location line="+160"/>
         <source>No files yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch keine Dateien.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Send a scan or any file from your phone. It will appear here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden Sie einen Scan oder eine andere Datei von Ihrem Telefon. Sie erscheint dann hier.</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+64"/>
         <source>How to send files</source>
-        <translation type="unfinished"></translation>
+        <translation>So senden Sie Dateien</translation>
     </message>
     <message>
         <location line="-35"/>
         <source>Delete file?</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei löschen?</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>Delete</source>
         <comment>button: delete the received file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Cancel</source>
         <comment>button: keep the received file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -975,12 +975,15 @@
 2. Scan a document on your phone.
 3. Tap Save &amp; Send to Desktop.
 4. Accept the transfer here — the file will appear in this list.</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Koppeln Sie Ihr Telefon unter „Verbindung“ oder „Start“ mit diesem PC.
+2. Scannen Sie ein Dokument auf Ihrem Telefon.
+3. Tippen Sie auf „Speichern und an Desktop senden“.
+4. Nehmen Sie die Übertragung hier an – die Datei erscheint dann in dieser Liste.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Got it</source>
-        <translation type="unfinished"></translation>
+        <translation>Verstanden</translation>
     </message>
 </context>
 <context>
@@ -989,95 +992,95 @@
         <location filename="../src/features/received_files/qml/ReceivedFilesTableRow.qml" line="+64"/>
         <source>Preview</source>
         <comment>column title: the file&apos;s picture</comment>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau</translation>
     </message>
     <message>
         <location line="+43"/>
         <source>Name</source>
         <comment>column title</comment>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <location line="+21"/>
         <source>New</source>
         <comment>pill on a file not opened yet</comment>
-        <translation type="unfinished"></translation>
+        <translation>Neu</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Remove favorite</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus Favoriten entfernen</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Add favorite</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu Favoriten hinzufügen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Remove favorite %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 aus Favoriten entfernen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Add favorite %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 zu Favoriten hinzufügen</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Type</source>
         <comment>column title</comment>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Size</source>
         <comment>column title</comment>
-        <translation type="unfinished"></translation>
+        <translation>Größe</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Received</source>
         <comment>column title: when the file arrived</comment>
-        <translation type="unfinished"></translation>
+        <translation>Empfangen</translation>
     </message>
     <message>
         <location line="+26"/>
         <source>From</source>
         <comment>column title: the phone that sent the file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Von</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Open</source>
         <comment>tooltip: open the received file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 öffnen</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Show in folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Ordner anzeigen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Show in folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 im Ordner anzeigen</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Delete</source>
         <comment>tooltip: delete the received file</comment>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Delete %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 löschen</translation>
     </message>
 </context>
 <context>
@@ -1085,23 +1088,23 @@
     <message>
         <location filename="../src/features/home/qml/RecentFilesPanel.qml" line="+19"/>
         <source>Recent received files</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt empfangene Dateien</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>View all</source>
         <comment>button: open Received Files</comment>
-        <translation type="unfinished"></translation>
+        <translation>Alle anzeigen</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>No files received yet</source>
-        <translation type="unfinished"></translation>
+        <translation>Noch keine Dateien empfangen</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Send a scan from your phone and it will appear here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden Sie einen Scan von Ihrem Telefon – er erscheint dann hier.</translation>
     </message>
 </context>
 <context>
@@ -1109,13 +1112,13 @@
     <message>
         <location filename="../src/features/home/qml/SaveFolderSection.qml" line="+14"/>
         <source>Save folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherordner</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Change</source>
         <comment>button: choose another save folder</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ändern</translation>
     </message>
 </context>
 <context>
@@ -1124,13 +1127,13 @@
         <location filename="../src/features/sending/ui/views/SelectedFilesCard.qml" line="+23"/>
         <source>Files</source>
         <comment>title of the list of files to send</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dateien</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Add</source>
         <comment>button: add files to the list to send</comment>
-        <translation type="unfinished"></translation>
+        <translation>Hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -1139,30 +1142,30 @@
         <location filename="../src/features/sending/ui/models/send_file_status.cpp" line="+13"/>
         <source>Ready</source>
         <comment>status of a file waiting to be sent</comment>
-        <translation type="unfinished"></translation>
+        <translation>Bereit</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Sending %1%</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird gesendet: %1 %</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Paused</source>
         <comment>status of a file whose sending is paused</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Sent</source>
         <comment>status of a file the phone received</comment>
-        <translation type="unfinished"></translation>
+        <translation>Gesendet</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Failed</source>
         <comment>status of a file that could not be sent</comment>
-        <translation type="unfinished"></translation>
+        <translation>Fehlgeschlagen</translation>
     </message>
 </context>
 <context>
@@ -1172,91 +1175,91 @@
         <location filename="../src/features/sending/ui/models/send_files_page.h" line="+49"/>
         <source>Phone</source>
         <comment>the phone&apos;s name while none is paired</comment>
-        <translation type="unfinished"></translation>
+        <translation>Telefon</translation>
     </message>
     <message>
         <location line="+23"/>
         <source>Connected · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbunden · %1</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Not connected · %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verbunden · %1</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Sending to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Senden an %1</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Waiting for %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf %1</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Paused</source>
         <comment>title: sending to the phone is paused</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pausiert</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>All files sent</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien gesendet</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Ready to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Bereit zum Senden</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Connect a phone to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden Sie ein Telefon, um zu senden</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Waiting for %1 — sending resumes when it is back</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten auf %1 – das Senden wird fortgesetzt, sobald es wieder erreichbar ist</translation>
     </message>
     <message numerus="yes">
         <location line="+6"/>
         <source>%1 of %n file(s)</source>
         <comment>files sent of the batch</comment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 von %n Datei</numerusform>
+            <numerusform>%1 von %n Dateien</numerusform>
         </translation>
     </message>
     <message>
         <location line="+10"/>
         <source>%1 of %2</source>
         <comment>bytes sent of the total size</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Sending…</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird gesendet …</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Resume</source>
         <comment>button: resume sending to the phone</comment>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Send Files</source>
         <comment>button: send the files to the phone</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dateien senden</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>%1 of %2 · %3</source>
         <comment>bytes sent of the file&apos;s size, then its type</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2 · %3</translation>
     </message>
 </context>
 <context>
@@ -1265,28 +1268,28 @@
         <location filename="../src/features/sending/ui/views/SendFilesScreen.qml" line="+43"/>
         <source>Send Files</source>
         <comment>title of the Send Files screen</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dateien senden</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Drag files here or choose files to send to your phone.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ziehen Sie Dateien hierher oder wählen Sie Dateien aus, die Sie an Ihr Telefon senden möchten.</translation>
     </message>
     <message>
         <location line="+32"/>
         <source>Stop waiting</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht mehr warten</translation>
     </message>
     <message>
         <location line="+71"/>
         <source>Reset list</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste zurücksetzen</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>Pause</source>
         <comment>button: pause sending to the phone</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pausieren</translation>
     </message>
 </context>
 <context>
@@ -1294,154 +1297,154 @@
     <message>
         <location filename="../src/features/settings/ui/qml/SettingsScreen.qml" line="+53"/>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Manage app, connection, and transfer preferences.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwalten Sie die Einstellungen für App, Verbindung und Übertragungen.</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Search settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen durchsuchen</translation>
     </message>
     <message>
         <location line="+33"/>
         <source>Appearance</source>
-        <translation type="unfinished"></translation>
+        <translation>Erscheinungsbild</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Theme</source>
-        <translation type="unfinished"></translation>
+        <translation>Design</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Applies instantly. System follows your OS appearance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird sofort übernommen. „System“ folgt dem Erscheinungsbild Ihres Betriebssystems.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Accent color</source>
-        <translation type="unfinished"></translation>
+        <translation>Akzentfarbe</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Brand color used across the desktop app.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Markenfarbe, die überall in der Desktop-App verwendet wird.</translation>
     </message>
     <message>
         <location line="+34"/>
         <location line="+4"/>
         <source>Desktop notifications</source>
-        <translation type="unfinished"></translation>
+        <translation>Desktop-Benachrichtigungen</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Show notifications for activity and transfers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Benachrichtigungen zu Aktivitäten und Übertragungen anzeigen.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragungen</translation>
     </message>
     <message>
         <location line="+3"/>
         <location line="+13"/>
         <source>Save folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherordner</translation>
     </message>
     <message>
         <location line="-12"/>
         <source>Where received files are stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Hier werden empfangene Dateien gespeichert.</translation>
     </message>
     <message>
         <location line="+23"/>
         <source>Change</source>
         <comment>button: choose another save folder</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ändern</translation>
     </message>
     <message>
         <location line="+7"/>
         <location line="+4"/>
         <source>Auto-accept from trusted devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Von vertrauenswürdigen Geräten automatisch annehmen</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Automatically accept transfers from trusted devices.</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragungen von vertrauenswürdigen Geräten automatisch annehmen.</translation>
     </message>
     <message>
         <location line="+10"/>
         <location line="+4"/>
         <source>Show notification after receive</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach dem Empfang benachrichtigen</translation>
     </message>
     <message>
         <location line="-3"/>
         <source>Notify when a file has been received.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Benachrichtigung anzeigen, wenn eine Datei empfangen wurde.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Security &amp; Privacy</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherheit und Datenschutz</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Files stay on your network</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien bleiben in Ihrem Netzwerk</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Kestrelink does not upload your files to any cloud.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrelink lädt Ihre Dateien in keine Cloud hoch.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>No cloud upload</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Hochladen in die Cloud</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Transfers go directly between your phone and this computer over your local network.</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragungen laufen über Ihr lokales Netzwerk direkt zwischen Ihrem Telefon und diesem Computer.</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+15"/>
         <source>Manage paired devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Gekoppelte Geräte verwalten</translation>
     </message>
     <message>
         <location line="+19"/>
         <source>About</source>
         <comment>settings section: version and updates</comment>
-        <translation type="unfinished"></translation>
+        <translation>Über Kestrelink</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>App version</source>
-        <translation type="unfinished"></translation>
+        <translation>App-Version</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Check for updates</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Updates suchen</translation>
     </message>
     <message>
         <location line="+27"/>
         <source>Reset to defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf Standardwerte zurücksetzen</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Save changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Änderungen speichern</translation>
     </message>
 </context>
 <context>
@@ -1449,7 +1452,7 @@
     <message>
         <location filename="../src/core/controls/qml/Spinner.qml" line="+11"/>
         <source>Busy</source>
-        <translation type="unfinished"></translation>
+        <translation>Beschäftigt</translation>
     </message>
 </context>
 <context>
@@ -1458,19 +1461,19 @@
         <location filename="../src/features/settings/ui/qml/ThemeSegments.qml" line="+11"/>
         <source>Light</source>
         <comment>theme mode</comment>
-        <translation type="unfinished"></translation>
+        <translation>Hell</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Dark</source>
         <comment>theme mode</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dunkel</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>System</source>
         <comment>theme mode: follow the system</comment>
-        <translation type="unfinished"></translation>
+        <translation>System</translation>
     </message>
 </context>
 <context>
@@ -1478,30 +1481,30 @@
     <message>
         <location filename="../src/features/transfer/qml/TransferSettingsDialog.qml" line="+10"/>
         <source>Transfer settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragungseinstellungen</translation>
     </message>
     <message>
         <location line="+7"/>
         <location line="+5"/>
         <source>Auto-accept incoming files</source>
-        <translation type="unfinished"></translation>
+        <translation>Eingehende Dateien automatisch annehmen</translation>
     </message>
     <message>
         <location line="-4"/>
         <source>Skip the Accept button for paired phones.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für gekoppelte Telefone entfällt die Schaltfläche „Annehmen“.</translation>
     </message>
     <message>
         <location line="+10"/>
         <location line="+3"/>
         <source>Don&apos;t show for files under 5 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei Dateien unter 5 MB nicht anzeigen</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Close</source>
         <comment>button: close the transfer settings</comment>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -1509,32 +1512,32 @@
     <message>
         <location filename="../src/features/connection/ui/connection_screen_model.cpp" line="+51"/>
         <source>Show password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort anzeigen</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Hide password</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort verbergen</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>No keyring is available: the FTP password is kept only until you quit Kestrelink. Install and unlock a keyring (such as GNOME Keyring or KWallet) to keep it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es ist kein Schlüsselbund verfügbar: Das FTP-Passwort bleibt nur erhalten, bis Sie Kestrelink beenden. Installieren und entsperren Sie einen Schlüsselbund (etwa GNOME Keyring oder KWallet), um es dauerhaft zu speichern.</translation>
     </message>
     <message>
         <location line="+51"/>
         <source>Could not apply settings: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht übernommen werden: %1</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Connection settings saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungseinstellungen gespeichert</translation>
     </message>
     <message>
         <location line="+24"/>
         <source>Connection settings reset to defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungseinstellungen auf Standardwerte zurückgesetzt</translation>
     </message>
 </context>
 <context>
@@ -1542,32 +1545,32 @@
     <message>
         <location filename="../src/features/updates/services/desktop_updater.cpp" line="+43"/>
         <source>Could not check for updates. Check your internet connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es konnte nicht nach Updates gesucht werden. Prüfen Sie Ihre Internetverbindung.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>No installer is available for this computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für diesen Computer ist kein Installationsprogramm verfügbar.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Could not download the update. Publish the installer on the CDN and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Update konnte nicht heruntergeladen werden. Veröffentlichen Sie das Installationsprogramm im CDN und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Download the update before installing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Laden Sie das Update vor der Installation herunter.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Could not open the installer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Installationsprogramm konnte nicht geöffnet werden.</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Version %1 is listed, but the installer is not published on the CDN yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1 ist angekündigt, aber das Installationsprogramm ist noch nicht im CDN veröffentlicht.</translation>
     </message>
 </context>
 <context>
@@ -1575,57 +1578,57 @@
     <message>
         <location filename="../src/features/transfer/models/file_type.cpp" line="+76"/>
         <source>PDF Document</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF-Dokument</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Image</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Video</source>
-        <translation type="unfinished"></translation>
+        <translation>Video</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Audio</source>
-        <translation type="unfinished"></translation>
+        <translation>Audio</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Word Document</source>
-        <translation type="unfinished"></translation>
+        <translation>Word-Dokument</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Spreadsheet</source>
-        <translation type="unfinished"></translation>
+        <translation>Tabelle</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Presentation</source>
-        <translation type="unfinished"></translation>
+        <translation>Präsentation</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Archiv</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Text File</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdatei</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Android App</source>
-        <translation type="unfinished"></translation>
+        <translation>Android-App</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei</translation>
     </message>
 </context>
 <context>
@@ -1634,117 +1637,117 @@
         <location filename="../src/features/connection/ui/firewall_row_model.cpp" line="+45"/>
         <location line="+2"/>
         <source>Allow Kestrelink through Windows Firewall</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrelink in der Windows-Firewall zulassen</translation>
     </message>
     <message>
         <location line="-1"/>
         <source>Make sure Kestrelink is allowed to receive connections.</source>
-        <translation type="unfinished"></translation>
+        <translation>Stellen Sie sicher, dass Kestrelink Verbindungen annehmen darf.</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Checking the firewall…</source>
-        <translation type="unfinished"></translation>
+        <translation>Firewall wird geprüft …</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Looking for a firewall that could turn phones away.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wird nach einer Firewall gesucht, die Telefone abweisen könnte.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>No firewall is blocking incoming connections.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Firewall blockiert eingehende Verbindungen.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Kestrelink found no active firewall on this computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrelink hat auf diesem Computer keine aktive Firewall gefunden.</translation>
     </message>
     <message>
         <location line="+1"/>
         <location line="+8"/>
         <location line="+30"/>
         <source>Check again</source>
-        <translation type="unfinished"></translation>
+        <translation>Erneut prüfen</translation>
     </message>
     <message>
         <location line="-33"/>
         <source>The firewall lets phones through</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Firewall lässt Telefone durch</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>firewalld opens the ports Kestrelink uses in the zone &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>firewalld öffnet die von Kestrelink genutzten Ports in der Zone „%1“.</translation>
     </message>
     <message>
         <location line="+5"/>
         <location line="+8"/>
         <location line="+8"/>
         <source>The firewall may block phones</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Firewall blockiert möglicherweise Telefone</translation>
     </message>
     <message>
         <location line="-14"/>
         <source>firewalld does not open %1 in the zone &quot;%2&quot;. Opening them asks for your password.</source>
-        <translation type="unfinished"></translation>
+        <translation>firewalld öffnet %1 in der Zone „%2“ nicht. Zum Öffnen wird Ihr Passwort abgefragt.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Opening ports…</source>
-        <translation type="unfinished"></translation>
+        <translation>Ports werden geöffnet …</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Open ports</source>
-        <translation type="unfinished"></translation>
+        <translation>Ports öffnen</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>ufw is active. To let phones reach Kestrelink, open %1 with these commands:</source>
-        <translation type="unfinished"></translation>
+        <translation>ufw ist aktiv. Damit Telefone Kestrelink erreichen, öffnen Sie %1 mit diesen Befehlen:</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+19"/>
         <source>Copy commands</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehle kopieren</translation>
     </message>
     <message>
         <location line="-14"/>
         <source>The nftables rules in %1 turn incoming connections away. To let phones reach Kestrelink, accept %2, for example with these commands (add the same rules to %1 to keep them after a restart):</source>
-        <translation type="unfinished"></translation>
+        <translation>Die nftables-Regeln in %1 weisen eingehende Verbindungen ab. Damit Telefone Kestrelink erreichen, lassen Sie %2 zu, zum Beispiel mit diesen Befehlen (ergänzen Sie dieselben Regeln in %1, damit sie nach einem Neustart erhalten bleiben):</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>The nftables rules in %1 turn incoming connections away. To let phones reach Kestrelink, accept %2 in its input chain.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die nftables-Regeln in %1 weisen eingehende Verbindungen ab. Damit Telefone Kestrelink erreichen, lassen Sie %2 in der dortigen input-Kette zu.</translation>
     </message>
     <message>
         <location line="+112"/>
         <source>Could not open firewall settings on this system.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Firewall-Einstellungen konnten auf diesem System nicht geöffnet werden.</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>The firewall now lets phones reach Kestrelink (zone &quot;%1&quot;).</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Firewall lässt Telefone jetzt zu Kestrelink durch (Zone „%1“).</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>The ports were not opened: the firewall change was not authorised.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ports wurden nicht geöffnet: Die Änderung an der Firewall wurde nicht autorisiert.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>The ports were not opened: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ports wurden nicht geöffnet: %1</translation>
     </message>
     <message>
         <location line="+35"/>
         <source>Commands copied. Paste them in a terminal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Befehle kopiert. Fügen Sie sie in ein Terminal ein.</translation>
     </message>
 </context>
 <context>
@@ -1752,27 +1755,27 @@
     <message>
         <location filename="../src/features/home/home_screen_model.cpp" line="+89"/>
         <source>The code changed after several wrong attempts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Code wurde nach mehreren falschen Versuchen geändert.</translation>
     </message>
     <message>
         <location line="+120"/>
         <source>Could not save the folder setting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ordnereinstellung konnte nicht gespeichert werden.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Save folder updated</source>
-        <translation type="unfinished"></translation>
+        <translation>Speicherordner geändert</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>File path is not available yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Dateipfad ist noch nicht verfügbar.</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Could not open the folder for this file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ordner dieser Datei konnte nicht geöffnet werden.</translation>
     </message>
 </context>
 <context>
@@ -1780,7 +1783,7 @@
     <message>
         <location filename="../src/features/transfer/services/incoming_transfers.cpp" line="+112"/>
         <source>Not enough space: needs %1, %2 free</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht genug Speicherplatz: %1 benötigt, %2 frei</translation>
     </message>
 </context>
 <context>
@@ -1788,42 +1791,42 @@
     <message>
         <location filename="../src/features/pairing/services/nearby_pairing.cpp" line="+205"/>
         <source>Disconnect the current phone before pairing another.</source>
-        <translation type="unfinished"></translation>
+        <translation>Trennen Sie das aktuelle Telefon, bevor Sie ein anderes koppeln.</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Desktop is not ready yet. Try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Desktop ist noch nicht bereit. Versuchen Sie es erneut.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Waiting for %1 to accept…</source>
-        <translation type="unfinished"></translation>
+        <translation>Warten, bis %1 annimmt …</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Connection request expired. Try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindungsanfrage ist abgelaufen. Versuchen Sie es erneut.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>%1 rejected the connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat die Verbindung abgelehnt.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>No response from %1. Keep Kestrelink open on the phone and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Antwort von %1. Lassen Sie Kestrelink auf dem Telefon geöffnet und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <location line="+89"/>
         <source>Could not scan nearby devices.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche nach Geräten in der Nähe ist fehlgeschlagen.</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>No phones found on this Wi-Fi yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>In diesem WLAN wurden noch keine Telefone gefunden.</translation>
     </message>
 </context>
 <context>
@@ -1831,63 +1834,63 @@
     <message>
         <location filename="../src/features/pairing/pairing_controller.cpp" line="+144"/>
         <source>Could not listen on port %1. Close the other app using it, or allow Kestrelink through the firewall. (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Port %1 konnte nicht geöffnet werden. Schließen Sie die andere App, die ihn verwendet, oder lassen Sie Kestrelink in der Firewall zu. (%2)</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Port %1 is already in use (another Kestrelink window). Close the extra window if you need QR / new pairing. This phone stays connected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Port %1 wird bereits verwendet (von einem weiteren Kestrelink-Fenster). Schließen Sie das zusätzliche Fenster, wenn Sie einen QR-Code oder eine neue Kopplung brauchen. Dieses Telefon bleibt verbunden.</translation>
     </message>
     <message>
         <location line="+25"/>
         <source>Pairing could not start. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Kopplung konnte nicht gestartet werden. %1</translation>
     </message>
     <message>
         <location line="+64"/>
         <source>FTP could not listen on port %1. Choose another port or free the existing one. (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP konnte Port %1 nicht öffnen. Wählen Sie einen anderen Port oder geben Sie den belegten frei. (%2)</translation>
     </message>
     <message>
         <location filename="../src/features/pairing/pairing_controller_settings.cpp" line="+24"/>
         <source>Device display name cannot be empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der angezeigte Gerätename darf nicht leer sein.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Preferred port must be between 1 and 65535.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der bevorzugte Port muss zwischen 1 und 65535 liegen.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>FTP port must be between 1 and 65535.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der FTP-Port muss zwischen 1 und 65535 liegen.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>FTP username is required when FTP is enabled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei aktiviertem FTP ist ein FTP-Benutzername erforderlich.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>FTP password is required when FTP is enabled.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bei aktiviertem FTP ist ein FTP-Passwort erforderlich.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>FTP port must be different from the preferred pairing port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der FTP-Port muss sich vom bevorzugten Kopplungsport unterscheiden.</translation>
     </message>
     <message>
         <location line="+70"/>
         <location line="+5"/>
         <source>Could not apply settings: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht übernommen werden: %1</translation>
     </message>
     <message>
         <location line="+38"/>
         <source>FTP is off: with no keyring, its password was not kept. Set it again on the Connection screen.</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP ist ausgeschaltet: Ohne Schlüsselbund wurde das Passwort nicht gespeichert. Legen Sie es unter „Verbindung“ erneut fest.</translation>
     </message>
 </context>
 <context>
@@ -1895,57 +1898,57 @@
     <message>
         <location filename="../src/features/sending/services/phone_send_queue.cpp" line="+111"/>
         <source>Could not read the selected files. Try Choose Files again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die ausgewählten Dateien konnten nicht gelesen werden. Klicken Sie erneut auf „Dateien auswählen“.</translation>
     </message>
     <message>
         <location line="+114"/>
         <source>Connect a phone before sending files.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden Sie ein Telefon, bevor Sie Dateien senden.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Choose files to send.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wählen Sie Dateien zum Senden aus.</translation>
     </message>
     <message>
         <location line="+27"/>
         <source>Could not reach the phone. Keep Kestrelink open on the phone and stay on the same Wi-Fi.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Telefon ist nicht erreichbar. Lassen Sie Kestrelink auf dem Telefon geöffnet und bleiben Sie im selben WLAN.</translation>
     </message>
     <message>
         <location line="+203"/>
         <source>Could not send %1. The phone is still closing the last transfer — try again in a moment.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gesendet werden. Das Telefon schließt noch die letzte Übertragung ab – versuchen Sie es gleich noch einmal.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Could not send %1. Keep Kestrelink open on the phone and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gesendet werden. Lassen Sie Kestrelink auf dem Telefon geöffnet und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Could not read %1. Choose the file again and send.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gelesen werden. Wählen Sie die Datei erneut aus und senden Sie sie.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Could not send %1. Keep Kestrelink open on the phone — the desktop could not open a connection back to it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gesendet werden. Lassen Sie Kestrelink auf dem Telefon geöffnet – der Desktop konnte keine Verbindung zum Telefon aufbauen.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Could not send %1. Is the phone on the same Wi-Fi?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gesendet werden. Ist das Telefon im selben WLAN?</translation>
     </message>
     <message>
         <location filename="../src/features/sending/services/phone_send_queue_waiting.cpp" line="+173"/>
         <source>All files sent to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien an %1 gesendet</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Sending to %1 stopped. %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Senden an %1 wurde beendet. %2</translation>
     </message>
 </context>
 <context>
@@ -1953,42 +1956,42 @@
     <message>
         <location filename="../src/features/received_files/received_files_model.cpp" line="+59"/>
         <source>PDF only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur PDF</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Favorites</source>
-        <translation type="unfinished"></translation>
+        <translation>Favoriten</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>New</source>
-        <translation type="unfinished"></translation>
+        <translation>Neu</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>All files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter</translation>
     </message>
     <message>
         <location line="+240"/>
         <source>Remove &quot;%1&quot; from Received Files and delete it from this PC?</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ aus „Empfangene Dateien“ entfernen und von diesem PC löschen?</translation>
     </message>
 </context>
 <context>
@@ -1996,9 +1999,9 @@
     <message numerus="yes">
         <location filename="../src/core/controls/screen_rules.cpp" line="+52"/>
         <source>%n file(s) in progress</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Datei in Bearbeitung</numerusform>
+            <numerusform>%n Dateien in Bearbeitung</numerusform>
         </translation>
     </message>
 </context>
@@ -2007,7 +2010,7 @@
     <message>
         <location filename="../src/features/sending/ui/views/send_files_screen_model.cpp" line="+70"/>
         <source>Choose files to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien zum Senden auswählen</translation>
     </message>
 </context>
 <context>
@@ -2015,75 +2018,75 @@
     <message>
         <location filename="../src/features/settings/ui/settings_screen_model.cpp" line="+49"/>
         <source>Checks automatically when Kestrelink starts.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird beim Start von Kestrelink automatisch geprüft.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Checking the CDN for a newer version…</source>
-        <translation type="unfinished"></translation>
+        <translation>Im CDN wird nach einer neueren Version gesucht …</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Version %1 is available.</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1 ist verfügbar.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Update downloaded. Install when you are ready.</source>
-        <translation type="unfinished"></translation>
+        <translation>Update heruntergeladen. Installieren Sie es, wann immer Sie bereit sind.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Opening the installer…</source>
-        <translation type="unfinished"></translation>
+        <translation>Installationsprogramm wird geöffnet …</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+263"/>
         <source>You&apos;re running the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie verwenden die neueste Version.</translation>
     </message>
     <message>
         <location line="-261"/>
         <source>Could not check for updates.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es konnte nicht nach Updates gesucht werden.</translation>
     </message>
     <message>
         <location line="+80"/>
         <source>No settings match “%1”.</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Einstellung passt zu „%1“.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Checking…</source>
         <comment>button: checking for updates</comment>
-        <translation type="unfinished"></translation>
+        <translation>Wird geprüft …</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Check now</source>
         <comment>button: check for updates</comment>
-        <translation type="unfinished"></translation>
+        <translation>Jetzt prüfen</translation>
     </message>
     <message>
         <location line="+94"/>
         <source>Settings could not be saved: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht gespeichert werden: %1</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Settings saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen gespeichert</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Settings could not be reset: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungen konnten nicht zurückgesetzt werden: %1</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Settings reset to defaults</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungen auf Standardwerte zurückgesetzt</translation>
     </message>
 </context>
 <context>
@@ -2091,12 +2094,12 @@
     <message>
         <location filename="../src/app/status_bar_model.cpp" line="+50"/>
         <source>Could not open the save folder %1: no file manager took it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Speicherordner %1 konnte nicht geöffnet werden: Kein Dateimanager hat ihn übernommen.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Could not create the save folder %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Speicherordner %1 konnte nicht angelegt werden.</translation>
     </message>
 </context>
 <context>
@@ -2104,96 +2107,96 @@
     <message>
         <location filename="../src/features/settings/ui/update_dialog_model.cpp" line="+37"/>
         <source>Update ready to install</source>
-        <translation type="unfinished"></translation>
+        <translation>Update bereit zur Installation</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Update available</source>
-        <translation type="unfinished"></translation>
+        <translation>Update verfügbar</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Kestrelink %1 is ready. You have v%2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kestrelink %1 ist bereit. Sie haben v%2.</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>%1%  ·  %2 of %3</source>
         <extracomment>The download&apos;s progress: percent done, then the bytes downloaded (and of how many).</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>%1 %  ·  %2 von %3</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1%  ·  %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %  ·  %2</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Starting download…</source>
-        <translation type="unfinished"></translation>
+        <translation>Download wird gestartet …</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Download complete. Click Install to run the Windows setup (or open the macOS disk image). Kestrelink will close on Windows so the installer can replace the app.</source>
         <extracomment>&quot;Install&quot; is the label of the dialog&apos;s button.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Download abgeschlossen. Klicken Sie auf „Installieren“, um das Windows-Setup auszuführen (oder das macOS-Festplattenabbild zu öffnen). Unter Windows wird Kestrelink geschlossen, damit das Installationsprogramm die App ersetzen kann.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Download complete. Click Install to open the package in your software installer. Kestrelink then closes so that the package can replace it.</source>
         <extracomment>&quot;Install&quot; is the label of the dialog&apos;s button.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Download abgeschlossen. Klicken Sie auf „Installieren“, um das Paket in Ihrer Softwareverwaltung zu öffnen. Kestrelink wird dann geschlossen, damit das Paket die App ersetzen kann.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Update failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Update fehlgeschlagen.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Download %1 (%2) then install.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2) herunterladen und dann installieren.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Download %1 then install.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 herunterladen und dann installieren.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Download the installer, then click Install.</source>
         <extracomment>&quot;Install&quot; is the label of the dialog&apos;s button.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Laden Sie das Installationsprogramm herunter und klicken Sie dann auf „Installieren“.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Cancel</source>
         <comment>button: stop the update download</comment>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Install</source>
         <comment>button: run the update installer</comment>
-        <translation type="unfinished"></translation>
+        <translation>Installieren</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Opening…</source>
         <comment>button: the installer is being opened</comment>
-        <translation type="unfinished"></translation>
+        <translation>Wird geöffnet …</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Retry</source>
         <comment>button: try the update again</comment>
-        <translation type="unfinished"></translation>
+        <translation>Erneut versuchen</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Download</source>
         <comment>button: download the update</comment>
-        <translation type="unfinished"></translation>
+        <translation>Herunterladen</translation>
     </message>
 </context>
 </TS>
