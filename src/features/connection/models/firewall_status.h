@@ -25,15 +25,15 @@ public:
     struct Fields {
         Kind kind = Kind::none;
         // firewalld: the default zone.
-        QString zone;
+        QString zone = {};
         // The ports that may be blocked: for firewalld those its zone does not open (at runtime or
         // for good), for ufw and nftables all of them.
-        QList<FirewallPort> closedPorts;
+        QList<FirewallPort> closedPorts = {};
         // nftables: where incoming connections are filtered, for the example commands.
-        QString nftFamily;
-        QString nftTable;
-        QString nftChain;
-        QString nftConfigPath;
+        QString nftFamily = {};
+        QString nftTable = {};
+        QString nftChain = {};
+        QString nftConfigPath = {};
     };
 
     FirewallStatus() = default;

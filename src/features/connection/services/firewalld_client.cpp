@@ -41,6 +41,9 @@ bool alreadyOpen(const QDBusMessage &reply)
 
 } // namespace
 
+// Each message is built before the co_await that sends it: gcc 12 fails to compile a braced argument
+// list inside a co_await expression ("array used as initializer").
+
 QCoro::Task<bool> FirewalldClient::isRunning() const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
@@ -52,8 +55,8 @@ QCoro::Task<bool> FirewalldClient::isRunning() const
 
 QCoro::Task<std::optional<QString>> FirewalldClient::defaultZone() const
 {
-    const QDBusMessage reply =
-        co_await _bus.asyncCall(methodCall(kPath, kService, u"getDefaultZone"_s, {}), kQueryTimeoutMs);
+    const QDBusMessage call = methodCall(kPath, kService, u"getDefaultZone"_s, {});
+    const QDBusMessage reply = co_await _bus.asyncCall(call, kQueryTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCDebug(lcConnection) << "firewalld: no default zone:" << reply.errorName();
         co_return std::nullopt;
@@ -64,8 +67,8 @@ QCoro::Task<std::optional<QString>> FirewalldClient::defaultZone() const
 QCoro::Task<std::optional<QString>> FirewalldClient::zoneFor(QString interfaceName) const
 {
     if (!interfaceName.isEmpty()) {
-        const QDBusMessage reply = co_await _bus.asyncCall(
-            methodCall(kPath, kZoneInterface, u"getZoneOfInterface"_s, {interfaceName}), kQueryTimeoutMs);
+        const QDBusMessage call = methodCall(kPath, kZoneInterface, u"getZoneOfInterface"_s, {interfaceName});
+        const QDBusMessage reply = co_await _bus.asyncCall(call, kQueryTimeoutMs);
         // An interface of no zone of its own answers "": the default zone applies to it.
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             const QString zone = reply.arguments().constFirst().toString();
@@ -79,8 +82,8 @@ QCoro::Task<std::optional<QString>> FirewalldClient::zoneFor(QString interfaceNa
 
 QCoro::Task<std::optional<QString>> FirewalldClient::permanentZonePath(QString zone) const
 {
-    const QDBusMessage reply = co_await _bus.asyncCall(
-        methodCall(kPath + u"/config"_s, kConfigInterface, u"getZoneByName"_s, {zone}), kQueryTimeoutMs);
+    const QDBusMessage call = methodCall(kPath + u"/config"_s, kConfigInterface, u"getZoneByName"_s, {zone});
+    const QDBusMessage reply = co_await _bus.asyncCall(call, kQueryTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCDebug(lcConnection) << "firewalld: no permanent zone" << zone << reply.errorName();
         co_return std::nullopt;
@@ -93,15 +96,14 @@ QCoro::Task<QList<FirewallPort>> FirewalldClient::closedPorts(QString zone, QLis
     const std::optional<QString> permanent = co_await permanentZonePath(zone);
     QList<FirewallPort> closed;
     for (const FirewallPort &port : ports) {
-        const QDBusMessage now = co_await _bus.asyncCall(
-            methodCall(kPath, kZoneInterface, u"queryPort"_s, {zone, port.portText(), port.protocolName()}),
-            kQueryTimeoutMs);
+        const QDBusMessage queryNow =
+            methodCall(kPath, kZoneInterface, u"queryPort"_s, {zone, port.portText(), port.protocolName()});
+        const QDBusMessage now = co_await _bus.asyncCall(queryNow, kQueryTimeoutMs);
         bool open = answeredTrue(now);
         if (open && permanent) {
-            const QDBusMessage kept =
-                co_await _bus.asyncCall(methodCall(*permanent, kConfigZoneInterface, u"queryPort"_s,
-                                                   {port.portText(), port.protocolName()}),
-                                        kQueryTimeoutMs);
+            const QDBusMessage queryKept = methodCall(*permanent, kConfigZoneInterface, u"queryPort"_s,
+                                                      {port.portText(), port.protocolName()});
+            const QDBusMessage kept = co_await _bus.asyncCall(queryKept, kQueryTimeoutMs);
             open = answeredTrue(kept);
         }
         if (!open || !permanent) {
@@ -116,10 +118,9 @@ QCoro::Task<std::optional<QDBusError>> FirewalldClient::openPorts(QString zone,
 {
     for (const FirewallPort &port : ports) {
         // Now: without a timeout, so that it stays until firewalld reloads.
-        const QDBusMessage now =
-            co_await _bus.asyncCall(methodCall(kPath, kZoneInterface, u"addPort"_s,
-                                               {zone, port.portText(), port.protocolName(), 0}, true),
-                                    kChangeTimeoutMs);
+        const QDBusMessage addNow = methodCall(kPath, kZoneInterface, u"addPort"_s,
+                                               {zone, port.portText(), port.protocolName(), 0}, true);
+        const QDBusMessage now = co_await _bus.asyncCall(addNow, kChangeTimeoutMs);
         if (now.type() == QDBusMessage::ErrorMessage && !alreadyOpen(now)) {
             qCWarning(lcConnection) << "firewalld: adding" << port.text() << "failed:" << now.errorName();
             co_return QDBusError(now);
@@ -131,10 +132,9 @@ QCoro::Task<std::optional<QDBusError>> FirewalldClient::openPorts(QString zone,
         co_return QDBusError(QDBusError::UnknownObject, u"firewalld has no permanent zone %1"_s.arg(zone));
     }
     for (const FirewallPort &port : ports) {
-        const QDBusMessage kept =
-            co_await _bus.asyncCall(methodCall(*permanent, kConfigZoneInterface, u"addPort"_s,
-                                               {port.portText(), port.protocolName()}, true),
-                                    kChangeTimeoutMs);
+        const QDBusMessage addKept = methodCall(*permanent, kConfigZoneInterface, u"addPort"_s,
+                                                {port.portText(), port.protocolName()}, true);
+        const QDBusMessage kept = co_await _bus.asyncCall(addKept, kChangeTimeoutMs);
         if (kept.type() == QDBusMessage::ErrorMessage && !alreadyOpen(kept)) {
             qCWarning(lcConnection) << "firewalld: keeping" << port.text() << "failed:" << kept.errorName();
             co_return QDBusError(kept);
