@@ -34,12 +34,16 @@ HoverSurface {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
         AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
             name: item.iconName
             size: 20
             color: item.selected ? AppTheme.colors.primary : AppTheme.colors.textSecondary
         }
         AppLabel {
             width: parent.width - 40
+            // A longer name takes a second line rather than lose its end.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             text: item.label
             weight: item.selected ? 600 : 500
             color: item.selected ? AppTheme.colors.primary : AppTheme.colors.textPrimary

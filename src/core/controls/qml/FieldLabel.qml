@@ -6,8 +6,11 @@ import Kestrelink.Controls
 ColumnLayout {
     id: labelled
     property string label
+    // The label's own width, for a row that puts fields side by side only when their labels fit.
+    readonly property real labelWidth: labelText.implicitWidth
     spacing: 4
     AppLabel {
+        id: labelText
         text: labelled.label
         style: AppTypography.small
         weight: 600

@@ -18,7 +18,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        AppLabel { text: qsTr("Nearby phones"); style: AppTypography.title; Layout.fillWidth: true }
+        AppLabel { text: qsTr("Nearby phones"); style: AppTypography.title; Layout.fillWidth: true; wrapMode: Text.WordWrap }
         Spinner { visible: panel.scanning; width: 16; height: 16 }
         AppButton {
             objectName: "nearbyRefreshButton"

@@ -38,6 +38,8 @@ AppCard {
                     width: parent.width
                     text: card.connection.heading
                     style: AppTypography.headlineSmall
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                 }
                 AppLabel {
                     objectName: "pairingSupportingText"

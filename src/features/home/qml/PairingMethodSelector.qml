@@ -21,6 +21,17 @@ Rectangle {
         selector.choose(methods.model[next].method)
     }
 
+    // Equal segments while every label fits in its share; otherwise each as wide as its label needs.
+    readonly property bool equalSegments: {
+        const share = (width - 2 * 3 - (methods.count - 1) * 3) / Math.max(1, methods.count) - 12
+        for (let i = 0; i < methods.count; ++i) {
+            const segment = methods.itemAt(i)
+            if (segment && segment.labelWidth > share)
+                return false
+        }
+        return true
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.margins: 3
@@ -40,8 +51,10 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool chosen: selector.method === modelData.method
+                readonly property real labelWidth: segmentLabel.implicitWidth
                 objectName: "method_" + modelData.method
                 Layout.fillWidth: true
+                Layout.preferredWidth: selector.equalSegments ? -1 : labelWidth + 12
                 Layout.fillHeight: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
@@ -68,6 +81,7 @@ Rectangle {
                         color: segment.chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary
                     }
                     AppLabel {
+                        id: segmentLabel
                         width: Math.min(implicitWidth, parent.parent.width - 12)
                         text: segment.modelData.label
                         style: AppTypography.labelMedium

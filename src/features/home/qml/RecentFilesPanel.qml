@@ -16,7 +16,7 @@ AppCard {
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
-            AppLabel { text: qsTr("Recent received files"); style: AppTypography.title; Layout.fillWidth: true }
+            AppLabel { text: qsTr("Recent received files"); style: AppTypography.title; Layout.fillWidth: true; wrapMode: Text.WordWrap }
             AppButton {
                 objectName: "viewAllButton"
                 variant: "text"

@@ -10,12 +10,20 @@ AppDialog {
     title: qsTr("Transfer settings")
     contentItem: ColumnLayout {
         spacing: 14
+        // A row no wider than the dialog: a longer text wraps and leaves its switch inside.
         RowLayout {
+            Layout.maximumWidth: parent.width
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                AppLabel { text: qsTr("Auto-accept incoming files"); weight: 600 }
-                AppLabel { text: qsTr("Skip the Accept button for paired phones."); style: AppTypography.small; color: AppTheme.colors.textMuted }
+                AppLabel { text: qsTr("Auto-accept incoming files"); weight: 600; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                AppLabel {
+                    text: qsTr("Skip the Accept button for paired phones.")
+                    style: AppTypography.small
+                    color: AppTheme.colors.textMuted
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                }
             }
             AppSwitch {
                 objectName: "autoAcceptSwitch"
@@ -25,7 +33,8 @@ AppDialog {
             }
         }
         RowLayout {
-            AppLabel { text: qsTr("Don't show for files under 5 MB"); weight: 600; Layout.fillWidth: true }
+            Layout.maximumWidth: parent.width
+            AppLabel { text: qsTr("Don't show for files under 5 MB"); weight: 600; Layout.fillWidth: true; wrapMode: Text.Wrap }
             AppSwitch {
                 objectName: "hideSmallSwitch"
                 text: qsTr("Don't show for files under 5 MB")

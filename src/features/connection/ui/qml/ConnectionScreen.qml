@@ -148,10 +148,16 @@ Item {
                             onToggled: draft.ftpEnabled = checked
                         }
                     }
-                    RowLayout {
+                    // The three fields side by side while their labels fit, else one below the other.
+                    GridLayout {
+                        id: ftpFields
                         Layout.fillWidth: true
-                        spacing: 12
+                        columns: (width - 110 - 2 * columnSpacing) / 2
+                                 < Math.max(usernameLabel.labelWidth, passwordLabel.labelWidth) ? 1 : 3
+                        columnSpacing: 12
+                        rowSpacing: 12
                         FieldLabel {
+                            id: usernameLabel
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             label: qsTr("Username")
@@ -164,6 +170,7 @@ Item {
                             }
                         }
                         FieldLabel {
+                            id: passwordLabel
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             label: qsTr("Password")

@@ -40,12 +40,18 @@ Item {
                 DropZoneIllustration { Layout.alignment: Qt.AlignHCenter }
                 AppLabel {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: texts.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Drag & drop files here")
                     style: AppTypography.title
                     weight: 700
                 }
                 AppLabel {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: texts.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Click this area or use Choose Files")
                     style: AppTypography.small
                     color: AppTheme.colors.textMuted
