@@ -107,13 +107,13 @@
         <translation>Erweiterte Dateiübertragungen per FTP erlauben.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+20"/>
         <location line="+4"/>
         <source>Username</source>
         <translation>Benutzername</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <location line="+5"/>
         <source>Password</source>
         <translation>Passwort</translation>
@@ -178,12 +178,12 @@
         <translation>Dateien zum Senden auswählen</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Drag &amp; drop files here</source>
         <translation>Dateien hierher ziehen und ablegen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+9"/>
         <source>Click this area or use Choose Files</source>
         <translation>Klicken Sie auf diese Fläche oder auf „Dateien auswählen“</translation>
     </message>
@@ -679,7 +679,7 @@
 <context>
     <name>PairingHomeCard</name>
     <message>
-        <location filename="../src/features/home/qml/PairingHomeCard.qml" line="+67"/>
+        <location filename="../src/features/home/qml/PairingHomeCard.qml" line="+69"/>
         <source>Disconnect</source>
         <comment>button: unpair the connected phone</comment>
         <translation>Trennen</translation>
@@ -693,7 +693,7 @@
 <context>
     <name>PairingMethodSelector</name>
     <message>
-        <location filename="../src/features/home/qml/PairingMethodSelector.qml" line="+31"/>
+        <location filename="../src/features/home/qml/PairingMethodSelector.qml" line="+42"/>
         <source>Nearby</source>
         <comment>pairing method: phones found on the network</comment>
         <translation>In der Nähe</translation>
@@ -880,13 +880,14 @@
         <translation>Empfangen</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+16"/>
         <source>Status</source>
         <comment>recent files column: how the transfer ended</comment>
         <translation>Status</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="-5"/>
+        <location line="+17"/>
         <source>Completed</source>
         <comment>recent files status: the file arrived whole</comment>
         <translation>Abgeschlossen</translation>
@@ -1233,7 +1234,13 @@
         </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+5"/>
+        <source>File %1 of %2</source>
+        <comment>the file being sent, and how many there are</comment>
+        <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>%1 of %2</source>
         <comment>bytes sent of the total size</comment>
         <translation>%1 von %2</translation>
@@ -1484,18 +1491,18 @@
         <translation>Übertragungseinstellungen</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+5"/>
+        <location line="+9"/>
+        <location line="+11"/>
         <source>Auto-accept incoming files</source>
         <translation>Eingehende Dateien automatisch annehmen</translation>
     </message>
     <message>
-        <location line="-4"/>
+        <location line="-9"/>
         <source>Skip the Accept button for paired phones.</source>
         <translation>Für gekoppelte Telefone entfällt die Schaltfläche „Annehmen“.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+16"/>
         <location line="+3"/>
         <source>Don&apos;t show for files under 5 MB</source>
         <translation>Bei Dateien unter 5 MB nicht anzeigen</translation>
@@ -1634,7 +1641,7 @@
 <context>
     <name>kestrelink::FirewallRowModel</name>
     <message>
-        <location filename="../src/features/connection/ui/firewall_row_model.cpp" line="+45"/>
+        <location filename="../src/features/connection/ui/firewall_row_model.cpp" line="+47"/>
         <location line="+2"/>
         <source>Allow Kestrelink through Windows Firewall</source>
         <translation>Kestrelink in der Windows-Firewall zulassen</translation>
@@ -1725,7 +1732,7 @@
         <translation>Die nftables-Regeln in %1 weisen eingehende Verbindungen ab. Damit Telefone Kestrelink erreichen, lassen Sie %2 in der dortigen input-Kette zu.</translation>
     </message>
     <message>
-        <location line="+112"/>
+        <location line="+96"/>
         <source>Could not open firewall settings on this system.</source>
         <translation>Die Firewall-Einstellungen konnten auf diesem System nicht geöffnet werden.</translation>
     </message>
@@ -2197,6 +2204,21 @@
         <source>Download</source>
         <comment>button: download the update</comment>
         <translation>Herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>kestrelink::formatters</name>
+    <message>
+        <location filename="../src/core/utils/formatters.cpp" line="+86"/>
+        <source>Today, %1</source>
+        <comment>a time of today</comment>
+        <translation>Heute, %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Yesterday, %1</source>
+        <comment>a time of yesterday</comment>
+        <translation>Gestern, %1</translation>
     </message>
 </context>
 </TS>
