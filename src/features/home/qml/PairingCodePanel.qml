@@ -11,13 +11,21 @@ ColumnLayout {
     signal refresh()
     spacing: 14
 
+    // No wider than the panel: a longer hint wraps.
     RowLayout {
+        Layout.maximumWidth: parent.width
         spacing: 12
         SoftIconWell { iconName: "smartphone" }
         ColumnLayout {
+            Layout.fillWidth: true
             spacing: 2
-            AppLabel { text: qsTr("Pairing code"); style: AppTypography.title }
-            AppLabel { text: qsTr("Enter this code on your phone"); color: AppTheme.colors.textSecondary }
+            AppLabel { text: qsTr("Pairing code"); style: AppTypography.title; Layout.fillWidth: true }
+            AppLabel {
+                text: qsTr("Enter this code on your phone")
+                color: AppTheme.colors.textSecondary
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+            }
         }
     }
     Item {

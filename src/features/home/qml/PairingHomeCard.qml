@@ -47,7 +47,7 @@ AppCard {
                     text: card.connection.supportingText
                     color: AppTheme.colors.textSecondary
                     wrapMode: Text.WordWrap
-                    maximumLineCount: 4
+                    maximumLineCount: 6
                 }
             }
             Row {

@@ -55,6 +55,8 @@ Rectangle {
                 objectName: "method_" + modelData.method
                 Layout.fillWidth: true
                 Layout.preferredWidth: selector.equalSegments ? -1 : labelWidth + 12
+                // A label of one word keeps its width; one of several words may take two lines.
+                Layout.minimumWidth: selector.equalSegments || modelData.label.indexOf(" ") >= 0 ? 0 : labelWidth + 12
                 Layout.fillHeight: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
@@ -83,6 +85,9 @@ Rectangle {
                     AppLabel {
                         id: segmentLabel
                         width: Math.min(implicitWidth, parent.parent.width - 12)
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        horizontalAlignment: Text.AlignHCenter
                         text: segment.modelData.label
                         style: AppTypography.labelMedium
                         color: segment.chosen ? AppTheme.colors.primary : AppTheme.colors.textSecondary

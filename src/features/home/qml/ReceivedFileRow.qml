@@ -76,7 +76,8 @@ HoverSurface {
                 anchors.verticalCenter: parent.verticalCenter
                 AppIcon { name: "check_circle_outline"; size: 16; color: AppTheme.colors.success }
                 AppLabel {
-                    visible: !ScreenRules.statusCellIconOnly(parent.parent.width)
+                    // Only the icon where the word does not fit whole.
+                    visible: !ScreenRules.statusCellIconOnly(parent.parent.width) && implicitWidth <= parent.parent.width - 20
                     text: qsTr("Completed", "recent files status: the file arrived whole")
                     weight: 600
                     color: AppTheme.colors.success

@@ -17,6 +17,14 @@ T.TextField {
     placeholderTextColor: AppTheme.colors.textMuted
     selectByMouse: true
     Accessible.name: placeholderText
+    // The width the placeholder needs whole, with the icon before it.
+    readonly property real placeholderWidth: Math.ceil(placeholderMetrics.advanceWidth) + leftPadding + rightPadding + 2
+
+    TextMetrics {
+        id: placeholderMetrics
+        font: AppTypography.body
+        text: field.placeholderText
+    }
 
     background: Rectangle {
         radius: 22

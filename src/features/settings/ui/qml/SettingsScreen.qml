@@ -43,7 +43,7 @@ Item {
         Item {
             id: header
             Layout.fillWidth: true
-            readonly property bool stacked: width < 220 + 24 + 260
+            readonly property bool stacked: width < searchField.width + 24 + 260
             implicitHeight: stacked ? titles.implicitHeight + 12 + searchField.height
                                     : Math.max(titles.implicitHeight, searchField.height)
             ColumnLayout {
@@ -62,7 +62,7 @@ Item {
             SearchField {
                 id: searchField
                 objectName: "settingsSearch"
-                width: 220
+                width: Math.min(header.width, Math.max(220, placeholderWidth))
                 x: header.stacked ? 0 : header.width - width
                 y: header.stacked ? titles.implicitHeight + 12 : (header.height - height) / 2
                 placeholderText: qsTr("Search settings")
