@@ -1191,7 +1191,7 @@
     <message>
         <location line="+6"/>
         <source>Sending to %1</source>
-        <translation>Senden an %1</translation>
+        <translation>Wird an %1 gesendet</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -2007,8 +2007,8 @@
         <location filename="../src/core/controls/screen_rules.cpp" line="+52"/>
         <source>%n file(s) in progress</source>
         <translation>
-            <numerusform>%n Datei in Bearbeitung</numerusform>
-            <numerusform>%n Dateien in Bearbeitung</numerusform>
+            <numerusform>%n Datei wird übertragen</numerusform>
+            <numerusform>%n Dateien werden übertragen</numerusform>
         </translation>
     </message>
 </context>
