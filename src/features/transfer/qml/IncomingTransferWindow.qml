@@ -64,6 +64,8 @@ FocusScope {
                     text: root.t.title
                     style: AppTypography.title
                     Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                 }
                 AppButton {
                     objectName: "transferSettingsButton"
@@ -236,23 +238,38 @@ FocusScope {
                 Layout.leftMargin: 28
                 Layout.rightMargin: 28
                 Layout.topMargin: 8
-                implicitHeight: 44
+                implicitHeight: Math.max(44, autoAcceptNotice.implicitHeight + 8)
                 radius: 10
                 color: AppTheme.colors.primarySoft
-                RowLayout {
+                // The button goes under the line when both do not fit side by side.
+                GridLayout {
+                    id: autoAcceptNotice
+                    readonly property bool stacked: autoAcceptLine.implicitWidth + changeInSettings.implicitWidth + 18 + 2 * columnSpacing > width
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 4
-                    AppIcon { name: "info_outline"; size: 18; color: AppTheme.colors.primary }
+                    anchors.topMargin: stacked ? 4 : 0
+                    anchors.bottomMargin: stacked ? 4 : 0
+                    columns: 3
+                    rowSpacing: 0
+                    AppIcon { name: "info_outline"; size: 18; color: AppTheme.colors.primary; Layout.row: 0; Layout.column: 0 }
                     AppLabel {
+                        id: autoAcceptLine
                         objectName: "autoAcceptLine"
                         text: root.autoAccept ? qsTr("Auto-accept is ON. Incoming files start right away.")
                                               : qsTr("Auto-accept is OFF. You'll be asked to confirm.")
                         style: AppTypography.small
                         Layout.fillWidth: true
+                        Layout.row: 0
+                        Layout.column: 1
+                        Layout.columnSpan: autoAcceptNotice.stacked ? 2 : 1
+                        wrapMode: Text.WordWrap
                     }
                     AppButton {
+                        id: changeInSettings
                         objectName: "changeInSettingsButton"
+                        Layout.row: autoAcceptNotice.stacked ? 1 : 0
+                        Layout.column: autoAcceptNotice.stacked ? 1 : 2
                         variant: "text"
                         compact: true
                         text: qsTr("Change in settings")
