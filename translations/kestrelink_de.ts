@@ -409,7 +409,7 @@
 <context>
     <name>IncomingTransferWindow</name>
     <message>
-        <location filename="../src/features/transfer/qml/IncomingTransferWindow.qml" line="+73"/>
+        <location filename="../src/features/transfer/qml/IncomingTransferWindow.qml" line="+75"/>
         <source>Transfer settings</source>
         <translation>Übertragungseinstellungen</translation>
     </message>
@@ -437,7 +437,7 @@
         <translation>Starke Verbindung</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+90"/>
         <source>Auto-accept is ON. Incoming files start right away.</source>
         <translation>Automatisches Annehmen ist EIN. Eingehende Dateien werden sofort übertragen.</translation>
     </message>
@@ -447,7 +447,7 @@
         <translation>Automatisches Annehmen ist AUS. Sie werden um Bestätigung gebeten.</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+15"/>
         <source>Change in settings</source>
         <translation>In den Einstellungen ändern</translation>
     </message>
@@ -631,17 +631,17 @@
 <context>
     <name>PairingCodePanel</name>
     <message>
-        <location filename="../src/features/home/qml/PairingCodePanel.qml" line="+19"/>
+        <location filename="../src/features/home/qml/PairingCodePanel.qml" line="+22"/>
         <source>Pairing code</source>
         <translation>Kopplungscode</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Enter this code on your phone</source>
         <translation>Geben Sie diesen Code auf Ihrem Telefon ein</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+36"/>
         <source>Pairing code %1</source>
         <translation>Kopplungscode %1</translation>
     </message>
@@ -887,7 +887,7 @@
     </message>
     <message>
         <location line="-5"/>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>Completed</source>
         <comment>recent files status: the file arrived whole</comment>
         <translation>Abgeschlossen</translation>
