@@ -53,15 +53,7 @@ HoverSurface {
         Item {
             Layout.fillWidth: true
             Layout.preferredWidth: 2
-            // A full row keeps the whole status word, the same in the header and in every row.
-            Layout.minimumWidth: row.compact ? 0 : Math.ceil(completedWidth.advanceWidth) + 20
             implicitHeight: 20
-            TextMetrics {
-                id: completedWidth
-                font.pixelSize: AppTypography.body.pixelSize
-                font.weight: 600
-                text: qsTr("Completed", "recent files status: the file arrived whole")
-            }
             AppLabel {
                 visible: row.header
                 anchors.verticalCenter: parent.verticalCenter
