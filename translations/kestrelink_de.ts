@@ -880,14 +880,13 @@
         <translation>Empfangen</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+8"/>
         <source>Status</source>
         <comment>recent files column: how the transfer ended</comment>
         <translation>Status</translation>
     </message>
     <message>
-        <location line="-5"/>
-        <location line="+18"/>
+        <location line="+13"/>
         <source>Completed</source>
         <comment>recent files status: the file arrived whole</comment>
         <translation>Abgeschlossen</translation>
