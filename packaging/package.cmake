@@ -54,9 +54,10 @@ qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-win
 qml6-module-qtqml-workerscript, qt6-qpa-plugins, qt6-declarative-abi (= ${Qt6_VERSION})")
 # The app's accessible items derive from a private class of Qt Quick: the exact Qt Declarative build
 # it was compiled against (its private ABI, which the Debian libraries name) is a dependency.
-# The handler that opens files and installers, and the windowing plugin of Wayland sessions; a
+# The handler that opens files and installers, the windowing plugin of Wayland sessions, and Qt's
+# own translations (its standard dialogs in the user's language; the app's own are built in); a
 # Secret Service keychain keeps the FTP password (without one it is kept for the current run only).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
