@@ -16,6 +16,7 @@ AppDialog {
     footer: Item {
         implicitHeight: 60
         AppButton {
+            objectName: "closeHelpButton"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

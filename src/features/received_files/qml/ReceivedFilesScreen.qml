@@ -347,7 +347,12 @@ Item {
             layoutDirection: Qt.RightToLeft
             rightPadding: 16
             bottomPadding: 16
-            AppButton { variant: "text"; text: qsTr("Got it"); onClicked: howToDialog.close() }
+            AppButton {
+                objectName: "howToCloseButton"
+                variant: "text"
+                text: qsTr("Got it")
+                onClicked: howToDialog.close()
+            }
         }
     }
 }
