@@ -29,12 +29,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("translatesQt");
-        QTest::addColumn<QString>("qtCancel"); // Qt's own text for a dialog's Cancel button
-        QTest::newRow("German") << u"de_DE"_s << u"de"_s << true << u"Abbrechen"_s;
-        QTest::newRow("Austrian German: German") << u"de_AT"_s << u"de"_s << true << u"Abbrechen"_s;
-        QTest::newRow("French: none, English") << u"fr_FR"_s << u"en"_s << false << u"Cancel"_s;
-        QTest::newRow("English") << u"en_US"_s << u"en"_s << false << u"Cancel"_s;
-        QTest::newRow("C locale: English") << u"C"_s << u"en"_s << false << u"Cancel"_s;
+        QTest::addColumn<QString>("qtCancel");   // Qt's own text for a dialog's Cancel button
+        QTest::addColumn<QString>("inProgress"); // a counted text of the app's own
+        const QString german = u"3 Dateien werden \u00fcbertragen"_s;
+        const QString english = u"3 files in progress"_s;
+        QTest::newRow("German") << u"de_DE"_s << u"de"_s << true << u"Abbrechen"_s << german;
+        QTest::newRow("Austrian German: German") << u"de_AT"_s << u"de"_s << true << u"Abbrechen"_s << german;
+        QTest::newRow("French: none, English") << u"fr_FR"_s << u"en"_s << false << u"Cancel"_s << english;
+        QTest::newRow("English") << u"en_US"_s << u"en"_s << false << u"Cancel"_s << english;
+        QTest::newRow("C locale: English") << u"C"_s << u"en"_s << false << u"Cancel"_s << english;
     }
     void forLocale()
     {
@@ -46,8 +49,8 @@ private Q_SLOTS:
             QTEST(translations.translatesQt(), "translatesQt");
             QTEST(QCoreApplication::translate("QPlatformTheme", "Cancel"), "qtCancel");
             QCOMPARE(QLocale().name(), QLocale(locale).name());
-            // Whatever the language, the English forms of the counted texts are there beneath it.
-            QCOMPARE(ScreenRules::filesInProgress(3), u"3 files in progress"_s);
+            // The counted texts in the language, or in English's own plural forms beneath it.
+            QTEST(ScreenRules::filesInProgress(3), "inProgress");
         }
         QCOMPARE(QLocale(), before);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);

@@ -1,6 +1,7 @@
 // The layout rules and texts the screens share, and the colour interpolation of the theme.
 #include "core/controls/kestrelink_colors.h"
 #include "core/controls/screen_rules.h"
+#include "support/english_plurals.h"
 
 #include <QTest>
 
