@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/icon_font.h"
 #include "app/single_instance.h"
 #include "app/termination_signal_handler.h"
 #include "core/platform/descriptor_budget.h"
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrelink"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRELINK_VERSION));
     QApplication::setDesktopFileName(kestrelink::SingleInstance::kAppId);
+    kestrelink::IconFont::preferTrueType();
     QApplication application(argc, argv);
 
     // A second start raises the running app's window and ends.

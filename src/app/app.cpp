@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "app/accessible_quick_item.h"
+#include "app/icon_font.h"
 #include "app/window_placement.h"
 
 #include "core/ui/qml_singleton.h"
@@ -10,18 +11,19 @@
 
 #include <QCoroQml>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <ctime>
 
 namespace kestrelink {
 
 KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates updates, QObject *parent)
     : QObject(parent), _checkForUpdateAtStart(updates.checkAtStart)
 {
-    registerIconFont();
+    IconFont::ensureRegistered();
     AccessibleQuickItem::install();
     _themeController = std::make_unique<ThemeController>(FileAppSettingsStore());
     QPointer<ThemeController> theme(_themeController.get());
@@ -74,15 +76,6 @@ KestrelinkApp::KestrelinkApp(PairingController::Environment environment, Updates
     QmlSingleton<AppTheme>::provide(_appTheme.get());
     QmlSingleton<ShellRequests>::provide(_shellRequests.get());
     QCoro::Qml::registerTypes();
-}
-
-void KestrelinkApp::registerIconFont()
-{
-    static const bool registered = QFontDatabase::addApplicationFont(QStringLiteral(
-                                       ":/Kestrelink/Controls/fonts/MaterialIcons-Regular.ttf")) >= 0;
-    if (!registered) {
-        qCWarning(lcApp) << "the icon font could not be loaded";
-    }
 }
 
 KestrelinkApp::~KestrelinkApp()
@@ -151,7 +144,9 @@ void KestrelinkApp::buildShell()
     connect(
         shown, &QQuickWindow::frameSwapped, this,
         [this] {
-            qCInfo(lcBench, "window content on screen");
+            // With the process's CPU time so far, which a busy machine changes less than the clock.
+            qCInfo(lcBench, "window content on screen; CPU %.1f ms",
+                   1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
             startServices();
         },
         kAfterThisFrame);

@@ -33,8 +33,6 @@ class KestrelinkApp : public QObject {
     Q_OBJECT
 
 public:
-    // The icon font the screens use; the screenshot tool calls it too.
-    static void registerIconFont();
     // Disposes the services and lets running scans and settings writes end (they stop at their next
     // step once disposed), at most `kTaskDrainLimit`, so that nothing is cut off half way. The
     // destructor calls it.
