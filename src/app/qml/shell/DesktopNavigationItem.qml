@@ -2,7 +2,7 @@ import QtQuick
 import Kestrelink.Controls
 
 HoverSurface {
-    id: item
+    id: navItem
     property string iconName
     property string label
     property bool selected: false
@@ -12,14 +12,14 @@ HoverSurface {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: item.selected ? AppTheme.colors.primarySoft
-             : item.focused ? AppTheme.colors.primarySoft
-             : item.hovered ? Qt.rgba(AppTheme.colors.primarySoft.r, AppTheme.colors.primarySoft.g, AppTheme.colors.primarySoft.b, 0.7)
+        color: navItem.selected ? AppTheme.colors.primarySoft
+             : navItem.focused ? AppTheme.colors.primarySoft
+             : navItem.hovered ? Qt.rgba(AppTheme.colors.primarySoft.r, AppTheme.colors.primarySoft.g, AppTheme.colors.primarySoft.b, 0.7)
              : "transparent"
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
     }
     Rectangle {
-        visible: item.selected
+        visible: navItem.selected
         x: 0
         y: 8
         width: 3
@@ -35,23 +35,30 @@ HoverSurface {
         spacing: 12
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
-            name: item.iconName
+            name: navItem.iconName
             size: 20
-            color: item.selected ? AppTheme.colors.primary : AppTheme.colors.textSecondary
+            color: navItem.selected ? AppTheme.colors.primary : AppTheme.colors.textSecondary
         }
         AppLabel {
             width: parent.width - 40
             // A longer name takes a second line rather than lose its end.
             wrapMode: Text.WordWrap
             maximumLineCount: 2
-            text: item.label
-            weight: item.selected ? 600 : 500
-            color: item.selected ? AppTheme.colors.primary : AppTheme.colors.textPrimary
+            text: navItem.label
+            weight: navItem.selected ? 600 : 500
+            color: navItem.selected ? AppTheme.colors.primary : AppTheme.colors.textPrimary
         }
     }
-    AppToolTip {
-        visible: item.hovered
-        delay: 700
-        text: item.label
+    // Made while the pointer is on the item (see AppIconButton).
+    Loader {
+        active: navItem.hovered
+        sourceComponent: AppToolTip {
+            parent: navItem
+            delay: 700
+            text: navItem.label
+            // Shown through its binding once made, so that it waits its delay as it would when
+            // made beforehand.
+            Component.onCompleted: visible = Qt.binding(() => navItem.hovered)
+        }
     }
 }

@@ -35,8 +35,16 @@ T.Button {
                : "transparent"
         FocusRing { shown: control.visualFocus; targetRadius: width / 2 }
     }
-    AppToolTip {
-        visible: control.hovered && control.tip !== ""
-        text: control.tip
+    // Made while the pointer is on the button: most buttons are never hovered, and a tooltip
+    // is a popup with its own items.
+    Loader {
+        active: control.hovered && control.tip !== ""
+        sourceComponent: AppToolTip {
+            parent: control
+            text: control.tip
+            // Shown through its binding once made, so that it waits its delay as it would when
+            // made beforehand.
+            Component.onCompleted: visible = Qt.binding(() => control.hovered && control.tip !== "")
+        }
     }
 }
