@@ -86,52 +86,61 @@ AppCard {
             onChoose: (method) => card.model.method = method
         }
 
-        NearbyDevicesPanel {
-            visible: !card.model || card.model.method === "nearby"
+        // Only the chosen method's panels are made (again each time it is chosen): the others cost
+        // the first frame nothing. What they show lives in the controller, not in them.
+        Loader {
             Layout.fillWidth: true
-            devices: PairingController.nearby.devices
-            scanning: PairingController.nearby.scanning
-            message: PairingController.nearby.message
-            connecting: PairingController.nearby.connecting
-            connectingMessage: PairingController.nearby.connectingMessage
-            connectedDeviceId: PairingController.phone.connectedDeviceId
-            onRefresh: PairingController.nearby.startScan()
-            onConnectTo: (device) => PairingController.nearby.connectTo(device)
+            active: !card.model || card.model.method === "nearby"
+            visible: active
+            sourceComponent: NearbyDevicesPanel {
+                devices: PairingController.nearby.devices
+                scanning: PairingController.nearby.scanning
+                message: PairingController.nearby.message
+                connecting: PairingController.nearby.connecting
+                connectingMessage: PairingController.nearby.connectingMessage
+                connectedDeviceId: PairingController.phone.connectedDeviceId
+                onRefresh: PairingController.nearby.startScan()
+                onConnectTo: (device) => PairingController.nearby.connectTo(device)
+            }
         }
 
-        Item {
+        Loader {
             id: codeArea
-            visible: card.model && card.model.method !== "nearby"
-            readonly property bool sideBySide: ScreenRules.pairingPanelsSideBySide(card.areaWidth)
-            readonly property real qrSize: ScreenRules.qrSize(card.areaWidth)
             Layout.fillWidth: true
-            implicitHeight: Math.max(qr.visible ? qr.height : 0, code.visible ? code.implicitHeight : 0)
+            active: !!card.model && card.model.method !== "nearby"
+            visible: active
+            sourceComponent: Item {
+                id: codePanels
+                readonly property bool sideBySide: ScreenRules.pairingPanelsSideBySide(card.areaWidth)
+                readonly property real qrSize: ScreenRules.qrSize(card.areaWidth)
+                implicitHeight: Math.max(qr.visible ? qr.height : 0, code.visible ? code.implicitHeight : 0)
 
-            QrPairingPanel {
-                id: qr
-                visible: codeArea.sideBySide || card.model.method === "qrCode"
-                qrSize: codeArea.qrSize
-                payload: PairingController.codePairing.qrPayload
-                x: codeArea.sideBySide ? 0 : (codeArea.width - width) / 2
-            }
-            Rectangle {
-                visible: codeArea.sideBySide
-                x: qr.width + 16
-                y: (codeArea.height - height) / 2
-                width: 1
-                height: 220
-                color: AppTheme.colors.border
-            }
-            PairingCodePanel {
-                id: code
-                visible: codeArea.sideBySide || card.model.method === "pairingCode"
-                x: codeArea.sideBySide ? qr.width + 33 : 0
-                width: codeArea.width - x
-                height: implicitHeight
-                y: codeArea.sideBySide ? (codeArea.height - implicitHeight) / 2 : 0
-                code: PairingController.codePairing.pairingCode
-                countdown: PairingController.codePairing.countdownText
-                onRefresh: PairingController.codePairing.refreshSession()
+                QrPairingPanel {
+                    id: qr
+                    visible: codePanels.sideBySide || card.model.method === "qrCode"
+                    qrSize: codePanels.qrSize
+                    payload: PairingController.codePairing.qrPayload
+                    x: codePanels.sideBySide ? 0 : (codePanels.width - width) / 2
+                }
+                Rectangle {
+                    visible: codePanels.sideBySide
+                    x: qr.width + 16
+                    y: (codePanels.height - height) / 2
+                    width: 1
+                    height: 220
+                    color: AppTheme.colors.border
+                }
+                PairingCodePanel {
+                    id: code
+                    visible: codePanels.sideBySide || card.model.method === "pairingCode"
+                    x: codePanels.sideBySide ? qr.width + 33 : 0
+                    width: codePanels.width - x
+                    height: implicitHeight
+                    y: codePanels.sideBySide ? (codePanels.height - implicitHeight) / 2 : 0
+                    code: PairingController.codePairing.pairingCode
+                    countdown: PairingController.codePairing.countdownText
+                    onRefresh: PairingController.codePairing.refreshSession()
+                }
             }
         }
 
