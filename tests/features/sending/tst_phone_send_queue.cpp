@@ -363,14 +363,14 @@ private Q_SLOTS:
             }
         });
         await(queue.sendQueuedFilesToPhone());
-        // The clock stands still: one update per 128 KiB, and the last byte.
-        QList<qint64> expected{0};
-        for (qint64 at = PhoneSendQueue::kProgressBytes; at <= 1024 * 1024;
-             at += PhoneSendQueue::kProgressBytes) {
-            expected.append(at);
+        // The clock stands still: at most one update per 128 KiB (the client tells of every slice
+        // it sent, however small), and the last byte.
+        QVERIFY(published.size() >= 2);
+        QCOMPARE(published.first(), 0);
+        QCOMPARE(published.last(), 1024 * 1024 + 10);
+        for (qsizetype i = 1; i + 1 < published.size(); ++i) {
+            QVERIFY(published[i] - published[i - 1] >= PhoneSendQueue::kProgressBytes);
         }
-        expected.append(1024 * 1024 + 10);
-        QCOMPARE(published, expected);
     }
 
     // The upload's speed is worked out once per interval and at the last byte, not at every

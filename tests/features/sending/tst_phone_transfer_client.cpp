@@ -200,8 +200,11 @@ private Q_SLOTS:
         QCOMPARE(request.body, bytes.mid(1000));
         QCOMPARE(progress.first(), 1000);
         QCOMPARE(progress.last(), 200'000);
-        // 64 KiB at a time: 1000 + 65536, + 65536, + 65536, then the rest.
-        QCOMPARE(progress, (QList<qint64>{1000, 66536, 132072, 197608, 200000}));
+        // Told as the bytes go, each step at most a chunk.
+        for (qsizetype i = 1; i < progress.size(); ++i) {
+            QVERIFY(progress[i] > progress[i - 1]);
+            QVERIFY(progress[i] - progress[i - 1] <= PhoneTransferClient::kChunkBytes);
+        }
     }
 
     void uploadWithNothingLeftSendsNothing_data()
@@ -264,7 +267,7 @@ private Q_SLOTS:
     void uploadStopsBeforeTheNextChunk()
     {
         QFETCH(bool, pause);
-        const QByteArray bytes = sample(1'000'000);
+        const QByteArray bytes = sample(4 * PhoneTransferClient::kChunkBytes + 1000);
         const QString path = writeSample(bytes);
         FakePhone phone;
         qint64 sent = 0;
@@ -275,10 +278,13 @@ private Q_SLOTS:
             path, kLoopback, phone.port(), u"t"_s, bytes.size(), 0, [&sent](qint64 at) { sent = at; },
             [&] { return pause && stopped(); }, [&] { return !pause && stopped(); }));
         QCOMPARE(error, pause ? u"paused"_s : u"cancelled"_s);
-        QCOMPARE(sent, 2 * PhoneTransferClient::kChunkBytes);
+        // Stopped at the first look after the second chunk: the phone holds what was told as sent.
+        QVERIFY(sent >= 2 * PhoneTransferClient::kChunkBytes);
+        QVERIFY(sent < 3 * PhoneTransferClient::kChunkBytes);
         QTRY_COMPARE(phone.requests.size(), 1);
+        QTRY_COMPARE(phone.requests[0].body.size(), sent);
         QVERIFY(!phone.requests[0].complete);
-        QCOMPARE(phone.requests[0].body, bytes.first(2 * PhoneTransferClient::kChunkBytes));
+        QCOMPARE(phone.requests[0].body, bytes.first(sent));
     }
 
     void uploadOfAShortFileFails()
@@ -289,6 +295,86 @@ private Q_SLOTS:
                      path, kLoopback, phone.port(), u"t"_s, 5000, 0, [](qint64) {}, [] { return false; },
                      [] { return false; })),
                  u"short_read"_s);
+    }
+
+    // The file changes under the send, after the first chunk has gone. Grown: the bytes announced go
+    // (the length framed by Content-Length), and the send ends as if it had not grown; a grown file is
+    // refused only before a send, by the queue (its size and time against those queued). Shrunk: the
+    // send fails at the file's new end.
+    void uploadOfAFileChangedDuringTheSend_data()
+    {
+        QTest::addColumn<qint64>("change");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("grows") << qint64(3'000'000) << QString();
+        QTest::newRow("shrinks") << qint64(-1) << u"short_read"_s;
+    }
+    void uploadOfAFileChangedDuringTheSend()
+    {
+        QFETCH(qint64, change);
+        QFETCH(QString, error);
+        const QByteArray bytes = sample(3 * PhoneTransferClient::kChunkBytes + 1000);
+        const QString path = writeSample(bytes);
+        FakePhone phone;
+        phone.script = [](const FakePhone::Request &) {
+            return FakePhone::answer(200, R"({"success":true})");
+        };
+        bool changed = false;
+        const auto onProgress = [&](qint64 sent) {
+            if (changed || sent == 0) {
+                return;
+            }
+            changed = true;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(change < 0 ? sent : bytes.size() + change));
+        };
+        QCOMPARE(failureOf(loopbackClient().upload(
+                     path, kLoopback, phone.port(), u"t"_s, bytes.size(), 0, onProgress, [] { return false; },
+                     [] { return false; })),
+                 error);
+        QVERIFY(changed);
+        QTRY_COMPARE(phone.requests.size(), 1);
+        if (error.isEmpty()) {
+            QVERIFY(phone.requests[0].complete);
+            QCOMPARE(phone.requests[0].body, bytes);
+        } else {
+            QVERIFY(!phone.requests[0].complete);
+        }
+    }
+
+    // The phone drops the connection mid-send without an answer: a connection failure, whether the
+    // drop is seen by the send or by Qt's reading first.
+    void uploadToAPhoneThatDropsTheConnection_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reset") << true;
+    }
+    void uploadToAPhoneThatDropsTheConnection()
+    {
+        QFETCH(bool, reset);
+        const QByteArray bytes = sample(16'000'000);
+        const QString path = writeSample(bytes);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        qint64 taken = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&taken, socket, reset] {
+                taken += socket->readAll().size();
+                if (taken > 1'000'000 && socket->state() == QAbstractSocket::ConnectedState) {
+                    if (reset) {
+                        socket->abort();
+                    } else {
+                        socket->close();
+                    }
+                }
+            });
+        });
+        const QString error = failureOf(loopbackClient().upload(
+            path, kLoopback, server.serverPort(), u"t"_s, bytes.size(), 0, [](qint64) {},
+            [] { return false; }, [] { return false; }));
+        QVERIFY2(error.contains(u"connection closed by the phone"_s), qPrintable(error));
     }
 
     void uploadStoppedByThePhoneCarriesItsReason()

@@ -2,10 +2,10 @@
 
 #include "core/http/socket_waiter.h"
 #include "core/networking/socket_error.h"
+#include "core/networking/socket_file_pump.h"
 #include "core/utils/logging.h"
 #include "phone_transfer_error.h"
 
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrelink {
 
@@ -329,7 +331,7 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
     co_await waitFlushed(*socket, _timeouts.uploadWriteIdle);
 
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(start)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(start)) {
         throw PhoneTransferError(u"could not read the file: "_s + file.errorString());
     }
     onProgress(start);
@@ -341,33 +343,50 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
             throw PhoneTransferError(u"cancelled"_s);
         }
     };
-    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+    // The file's bytes go from the page cache to the connection on the pump's thread, a slice at a
+    // time; Qt's write buffer is empty (the header has gone) and nothing is written through Qt until
+    // the body has gone. Exactly the announced bytes go, however the file has grown meanwhile.
+    SocketFilePump pump(static_cast<int>(file.handle()), {.sliceBytes = kChunkBytes});
+    SocketWaiter waiter(socket.get());
     qint64 sent = 0;
-    QElapsedTimer sinceYield; // not started: the first chunk yields
+    QElapsedTimer idle;
+    idle.start();
     while (start + sent < sizeBytes) {
         stopCheck();
-        const qint64 want = std::min<qint64>(kChunkBytes, sizeBytes - start - sent);
-        const qint64 got = file.read(buffer.data(), want);
-        if (got <= 0) {
-            throw PhoneTransferError(u"short_read"_s);
-        }
-        socket->write(buffer.constData(), got);
         if (socket->state() != QAbstractSocket::ConnectedState) {
             throwEarlyEnd(*socket);
         }
-        try {
-            co_await waitFlushed(*socket, _timeouts.uploadWriteIdle, stopCheck);
-        } catch (const SocketError &) {
+        const SocketFilePump::Slice slice =
+            co_await pump.send(socket->socketDescriptor(), start + sent, sizeBytes - start - sent);
+        if (slice.bytes > 0) {
+            sent += slice.bytes;
+            idle.restart();
+            onProgress(start + sent);
+        }
+        if (slice.socketError != 0) {
+            // The phone dropped the connection: Qt reads what it answered before that, if anything.
+            QElapsedTimer noticing;
+            noticing.start();
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   noticing.elapsed() < kDropNoticeTime.count()) {
+                co_await waiter.wait(kDropNoticeTime - std::chrono::milliseconds(noticing.elapsed()));
+            }
             if (socket->state() != QAbstractSocket::ConnectedState) {
                 throwEarlyEnd(*socket);
             }
-            throw;
+            socket->abort();
+            throw SocketError(slice.socketError == EPIPE || slice.socketError == ECONNRESET
+                                  ? u"connection closed by the phone"_s
+                                  : u"os error: "_s +
+                                        QString::fromLocal8Bit(std::strerror(slice.socketError)));
         }
-        sent += got;
-        onProgress(start + sent);
-        if (!sinceYield.isValid() || sinceYield.elapsed() >= kYieldInterval.count()) {
-            co_await QCoro::sleepFor(0ms);
-            sinceYield.start();
+        if (slice.ended || slice.fileError != 0) {
+            // The file is shorter than when it was offered, or cannot be read.
+            throw PhoneTransferError(u"short_read"_s);
+        }
+        if (slice.bytes == 0 && idle.elapsed() >= _timeouts.uploadWriteIdle.count()) {
+            socket->abort();
+            throw SocketError(u"timed out sending to the phone"_s);
         }
     }
     file.close();

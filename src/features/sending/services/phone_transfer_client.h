@@ -40,12 +40,16 @@ public:
         std::chrono::milliseconds uploadWriteIdle{std::chrono::seconds(30)};
     };
 
-    // Bytes of the file handed to the connection at a time, through one reusable buffer.
-    static constexpr qint64 kChunkBytes = 64 * 1024;
-    // During an upload the event loop gets a turn at least this often.
-    static constexpr std::chrono::milliseconds kYieldInterval{16};
-    // While a chunk waits for the phone to take it, pause and cancel are looked at this often.
+    // At most this many bytes of the file go to the connection between two looks at pause and cancel
+    // (and two progress reports). They go from the file to the socket without a copy in user memory,
+    // on a thread of their own, in slices of at most SocketFilePump's time (50 ms): the event loop
+    // gets a turn after each.
+    static constexpr qint64 kChunkBytes = 4 * 1024 * 1024;
+    // While a request waits for the phone to take it, pause and cancel are looked at this often.
     static constexpr std::chrono::milliseconds kStopCheckInterval{200};
+    // After the connection failed under an upload, how long Qt is given to read what the phone
+    // answered before it closed (its reason for stopping).
+    static constexpr std::chrono::milliseconds kDropNoticeTime{1000};
     // The phone's answers are small JSON objects; a host that sends more than this in one answer
     // is not a phone, and the request fails rather than holding it all.
     static constexpr qsizetype kMaxAnswerBytes = 1024 * 1024;
@@ -59,7 +63,8 @@ public:
     // The phone's word for the transfer, trimmed; "unknown" when its answer has none.
     QCoro::Task<QString> status(QString ip, int port, QString transferId) const;
     // Sends bytes `offset` .. `sizeBytes` of the file in one request; completes when the phone has
-    // confirmed the whole file. `isPaused` and `isCancelled` are asked before every chunk.
+    // confirmed the whole file. `isPaused` and `isCancelled` are asked before every chunk (of at most
+    // kChunkBytes).
     QCoro::Task<> upload(QString filePath, QString ip, int port, QString transferId, qint64 sizeBytes,
                          qint64 offset, Progress onProgress, Check isPaused, Check isCancelled) const;
     // Never fail: their answers and errors are ignored.
