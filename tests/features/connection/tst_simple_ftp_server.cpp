@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 using namespace kestrelink;
 using namespace testsupport;
@@ -949,6 +950,48 @@ private Q_SLOTS:
         data->disconnectFromHost();
         QCOMPARE(client.reply(), u"226 Transfer complete."_s);
         QCOMPARE(readAll(small + u"/fits.bin"_s), bytes.left(1000));
+    }
+
+    // The client drops the data connection mid-transfer: a download is answered 426. An upload cut by
+    // a reset is taken as ended by the client, as Qt's socket has always read a reset (the end of the
+    // stream): answered 226, and what arrived is kept.
+    void dataConnectionDroppedMidTransfer_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("download, closed")
+            << QByteArray("RETR big.bin") << false << u"426 Connection closed; transfer aborted."_s;
+        QTest::newRow("download, reset")
+            << QByteArray("RETR big.bin") << true << u"426 Connection closed; transfer aborted."_s;
+        QTest::newRow("upload, reset") << QByteArray("STOR cut.bin") << true << u"226 Transfer complete."_s;
+    }
+    void dataConnectionDroppedMidTransfer()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, reset);
+        QFETCH(QString, reply);
+        writeAll(path(u"big.bin"_s), randomBytes(32 * 1024 * 1024));
+        QVERIFY(startAndLogIn());
+        FtpClient &client = *_client;
+        auto data = passiveData(client);
+        QVERIFY(data);
+        QCOMPARE(client.command(command), u"150 Opening data connection."_s);
+        if (command.startsWith("STOR")) {
+            data->write(randomBytes(1024 * 1024));
+            QVERIFY(QTest::qWaitFor([&] { return data->bytesToWrite() == 0; }, kWait));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return data->bytesAvailable() > 1024 * 1024; }, kWait));
+        }
+        QTest::qWait(50);
+        if (reset) {
+            const linger now = {1, 0};
+            ::setsockopt(static_cast<int>(data->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        data->abort();
+        QCOMPARE(client.reply(), reply);
+        QCOMPARE(client.command("NOOP"), u"200 OK."_s);
+        QCOMPARE(QFileInfo::exists(path(u"cut.bin"_s)), reply.startsWith(u"226"_s));
     }
 
     // ---- password guessing across sessions and addresses --------------------------------------

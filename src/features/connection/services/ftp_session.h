@@ -48,11 +48,6 @@ public:
     static constexpr qsizetype kMaxCommandLineBytes = 4096;
     // The third wrong password of a session closes it.
     static constexpr int kMaxFailedLogins = 3;
-    // Bytes moved at once between a file and a data connection; Qt's read buffer of a data connection
-    // is held to it, and a download waits while more than kMaxUnsentBytes are still queued, so that
-    // a slow peer or disk holds the other side back instead of filling memory.
-    static constexpr qint64 kDataChunk = 256 * 1024;
-    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
     // Replies that the client has not taken: past this, no further command is read until it does.
     static constexpr qint64 kMaxUnsentReplyBytes = 64 * 1024;
     // How long a closing session still sends its last replies and drains what the client sends.
@@ -103,9 +98,12 @@ private:
     QCoro::Task<> _withDataSocket(DataAction action, QString path);
     QCoro::Task<std::unique_ptr<QTcpSocket>> _openDataSocket();
     QCoro::Task<> _transfer(QTcpSocket &data, DataAction action, const QString &path);
-    QCoro::Task<> _sendFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path);
-    QCoro::Task<> _receiveFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path);
+    // RETR and STOR: the file's bytes go through the kernel on a worker thread (SocketFilePump).
+    QCoro::Task<> _sendFile(QTcpSocket &data, const QString &path);
+    QCoro::Task<> _receiveFile(QTcpSocket &data, const QString &path);
     QCoro::Task<> _sendListing(QTcpSocket &data, SocketWaiter &waiter, bool detailed);
+    // Throws when nothing has moved on the data connection for the stall time.
+    void _throwIfStalled() const;
     // Waits for the data connection to move; throws when nothing has moved for the stall time.
     QCoro::Task<> _waitOnData(QTcpSocket &data, SocketWaiter &waiter);
     bool _descriptorsLow() const;

@@ -3,6 +3,7 @@
 #include "ftp_session.h"
 
 #include "core/networking/socket_error.h"
+#include "core/networking/socket_file_pump.h"
 #include "core/platform/descriptor_budget.h"
 #include "core/utils/io_error.h"
 #include "core/utils/logging.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrentRun>
 
@@ -149,10 +151,10 @@ QCoro::Task<> FtpSession::_transfer(QTcpSocket &data, DataAction action, const Q
         co_await _sendListing(data, waiter, action == DataAction::list);
         break;
     case DataAction::retrieve:
-        co_await _sendFile(data, waiter, path);
+        co_await _sendFile(data, path);
         break;
     case DataAction::store:
-        co_await _receiveFile(data, waiter, path);
+        co_await _receiveFile(data, path);
         break;
     }
     while (data.bytesToWrite() > 0 && _isOpen(data)) {
@@ -164,32 +166,41 @@ QCoro::Task<> FtpSession::_transfer(QTcpSocket &data, DataAction action, const Q
     data.disconnectFromHost();
 }
 
-QCoro::Task<> FtpSession::_sendFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path)
+QCoro::Task<> FtpSession::_sendFile(QTcpSocket &data, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw IoError(file.errorString());
     }
-    while (true) {
-        while (data.bytesToWrite() >= kMaxUnsentBytes && _isOpen(data)) {
-            co_await _waitOnData(data, waiter);
-        }
-        if (!_isOpen(data)) {
+    // To the end of the file as it is when read (a file that grows meanwhile is sent grown), from the
+    // page cache to the connection on the pump's thread, in slices of bounded time. Nothing has been
+    // written through Qt, whose write buffer stays empty throughout.
+    SocketFilePump pump(static_cast<int>(file.handle()));
+    for (qint64 sent = 0;;) {
+        if (_closed || !_isOpen(data)) {
             throw SocketError(u"data connection lost: "_s + data.errorString());
         }
-        // A chunk of its own each time: the socket keeps it as it is rather than copying it.
-        const QByteArray chunk = file.read(kDataChunk);
-        if (file.error() != QFileDevice::NoError) {
-            throw IoError(file.errorString());
+        const SocketFilePump::Slice slice =
+            co_await pump.send(data.socketDescriptor(), sent, SocketFilePump::kToTheEnd);
+        if (slice.bytes > 0) {
+            sent += slice.bytes;
+            _dataMovedAt = SteadyClock::now();
         }
-        if (chunk.isEmpty()) {
+        if (slice.socketError != 0) {
+            throw SocketError(u"data connection lost: "_s +
+                              QString::fromLocal8Bit(std::strerror(slice.socketError)));
+        }
+        if (slice.fileError != 0) {
+            throw IoError(QString::fromLocal8Bit(std::strerror(slice.fileError)));
+        }
+        if (slice.ended) {
             break;
         }
-        data.write(chunk);
+        _throwIfStalled();
     }
 }
 
-QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, const QString &path)
+QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, const QString &path)
 {
     // Never through a link: one that appeared since the path was checked makes the open fail.
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -210,9 +221,12 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
             }
         }
     } partial{fd, path};
+    const auto storeError = [](int error) {
+        return StoreError(QString::fromLocal8Bit(std::strerror(error)), error == ENOSPC || error == EDQUOT);
+    };
     // Written here rather than through QFile, which reports a short write on a full disk without
     // its reason.
-    const auto writeAll = [fd](const QByteArray &bytes) {
+    const auto writeAll = [fd, &storeError](const QByteArray &bytes) {
         for (qsizetype written = 0; written < bytes.size();) {
             const ssize_t n =
                 ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
@@ -220,35 +234,69 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, SocketWaiter &waiter, c
                 continue;
             }
             if (n <= 0) {
-                const int error = n < 0 ? errno : ENOSPC;
-                throw StoreError(QString::fromLocal8Bit(std::strerror(error)),
-                                 error == ENOSPC || error == EDQUOT);
+                throw storeError(n < 0 ? errno : ENOSPC);
             }
             written += n;
         }
     };
-    data.setReadBufferSize(kDataChunk);
-    while (true) {
-        if (data.bytesAvailable() > 0) {
-            const QByteArray chunk = data.read(kDataChunk);
-            _dataMovedAt = SteadyClock::now();
-            writeAll(chunk);
-            continue;
+    // What Qt has read already goes first; then the descriptor is the session's alone: a duplicate is
+    // kept and Qt's own closed, so that Qt reads no more of it (its notifier would race the pump's
+    // thread for the bytes). The connection stays up through the duplicate.
+    const QByteArray early = data.readAll();
+    if (!early.isEmpty()) {
+        _dataMovedAt = SteadyClock::now();
+        writeAll(early);
+    }
+    if (_isOpen(data)) {
+        const int socket = ::fcntl(static_cast<int>(data.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (socket < 0) {
+            throw SocketError(u"data connection not taken: "_s +
+                              QString::fromLocal8Bit(std::strerror(errno)));
         }
-        if (!_isOpen(data)) {
-            break;
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        data.abort();
+        // From the socket into the file on the pump's thread, through a pipe (no copy in user memory).
+        SocketFilePump pump(fd);
+        while (true) {
+            // A session closed meanwhile (the server stopped) cuts the upload short.
+            if (_closed) {
+                break;
+            }
+            const SocketFilePump::Slice slice = co_await pump.receive(socket);
+            if (slice.bytes > 0) {
+                _dataMovedAt = SteadyClock::now();
+            }
+            if (slice.fileError != 0) {
+                throw storeError(slice.fileError);
+            }
+            // A reset ends the upload as the client's close does: so Qt's socket has always read it
+            // (what arrived is kept and answered 226).
+            if (slice.ended || slice.socketError == ECONNRESET) {
+                break;
+            }
+            if (slice.socketError != 0) {
+                throw SocketError(u"data connection lost: "_s +
+                                  QString::fromLocal8Bit(std::strerror(slice.socketError)));
+            }
+            _throwIfStalled();
         }
-        co_await _waitOnData(data, waiter);
+    } else if (data.error() != QAbstractSocket::RemoteHostClosedError &&
+               data.error() != QAbstractSocket::UnknownSocketError) {
+        throw SocketError(u"data connection lost: "_s + data.errorString());
     }
     // A session closed meanwhile (the server stopped) cut the upload short: not a complete file.
     if (_closed) {
         throw SocketError(u"session closed during the upload"_s);
     }
-    if (data.error() != QAbstractSocket::RemoteHostClosedError &&
-        data.error() != QAbstractSocket::UnknownSocketError) {
-        throw SocketError(u"data connection lost: "_s + data.errorString());
-    }
     partial.keep = true;
+}
+
+void FtpSession::_throwIfStalled() const
+{
+    if (SteadyClock::now() >= _dataMovedAt + _timeouts.dataStall) {
+        throw SocketError(
+            u"nothing moved on the data connection for %1 ms"_s.arg(_timeouts.dataStall.count()));
+    }
 }
 
 QCoro::Task<> FtpSession::_sendListing(QTcpSocket &data, SocketWaiter &waiter, bool detailed)
