@@ -2,7 +2,7 @@
 # FTP throughput of SimpleFtpServer beside vsftpd, in the same run: curl downloads (RETR) and uploads
 # (STOR) a file from and to each server over loopback, runs interleaved. Prints MB/s and the server's
 # CPU seconds per GiB for each run, the medians with their ranges, and our server's peak RSS growth
-# over idle and its worst event-loop stall.
+# over idle and its worst event-loop stall; beside our figures, their goal.
 #   bench/ftp.sh [BUILD_DIR] [MIB] [RUNS]      (default build/release, 1024 MiB, 3 runs)
 # Files live on tmpfs (/dev/shm) so that the disk's write-back does not decide. Runs itself inside the
 # project's loopback-only network sandbox (tests/support/sandbox isolated).
@@ -130,16 +130,20 @@ stall=$(tail -n +"$((log_lines + 1))" "$work/ours.log" | sed -n 's/.*worst laten
 
 values() { echo "$1" | tr ' ' '\n' | grep .; }
 echo
-printf '%-6s %-8s %12s %10s %12s %12s\n' "" server "median MB/s" range "CPU s/GiB" "ours/vsftpd"
+printf '%-6s %-8s %12s %10s %12s %12s   %s\n' "" server "median MB/s" range "CPU s/GiB" "ours/vsftpd" goal
+declare -A goals=([retr]="rate >= vsftpd, <= 0.25 CPU s/GiB" [stor]="CPU s/GiB <= vsftpd's")
 for direction in retr stor; do
   for server in ours vsftpd; do
     rate=$(values "${rates[$server.$direction]}" | median)
     ratio=""
+    goal=""
     if [ "$server" = ours ]; then
       ratio=$(printf '%.2f' "$(echo "$rate / $(values "${rates[vsftpd.$direction]}" | median)" | bc -l)")
+      goal=${goals[$direction]}
     fi
-    printf '%-6s %-8s %12.0f %10s %12.2f %12s\n' "$direction" "$server" "$rate" \
-      "$(values "${rates[$server.$direction]}" | range)" "$(values "${cpus[$server.$direction]}" | median)" "$ratio"
+    printf '%-6s %-8s %12.0f %10s %12.2f %12s   %s\n' "$direction" "$server" "$rate" \
+      "$(values "${rates[$server.$direction]}" | range)" "$(values "${cpus[$server.$direction]}" | median)" "$ratio" \
+      "$goal"
   done
 done
 printf 'ours: peak RSS growth %.1f MiB over idle, worst event-loop stall %s ms\n' \

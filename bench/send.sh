@@ -4,7 +4,7 @@
 # serve` in host 2 writing to tmpfs; as the floor, the same bytes go over the same veth link to the
 # same receiver with `curl -T FILE -X POST -H "Expect:"`. Runs alternate between the two; prints the
 # median and range of MB/s of both and their ratio, and the app's CPU seconds per GiB, peak RSS
-# growth and worst event-loop stall.
+# growth and worst event-loop stall, with the goal beside them.
 #   bench/send.sh [BUILD_DIR] [RUNS]      (default build/release and 3 runs, from the repository)
 # Runs itself inside the project's network sandbox (tests/support/sandbox lan 2).
 set -euo pipefail
@@ -66,7 +66,7 @@ for mib in 256 1024; do
   printf '%-8s %-12s %22s %14s %16s %16s\n' "${mib} MiB" curl "$(stats "${curl_rates[@]}")" - - -
   printf '%-8s %-12s %22s %14s %16s %16s\n' "" kestrelink "$(stats "${app_rates[@]}")" \
     "$(stats "${cpus[@]}")" "$(stats "${growths[@]}")" "$(stats "${stalls[@]}")"
-  printf '%-8s %-12s %21.2f\n' "" "app / curl" \
+  printf '%-8s %-12s %21.2f   goal: >= 1.0 x curl, <= 0.5 CPU s/GiB\n' "" "app / curl" \
     "$(echo "$(median "${app_rates[@]}") / $(median "${curl_rates[@]}")" | bc -l)"
   rm -f "$src"
 done
