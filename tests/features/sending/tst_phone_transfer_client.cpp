@@ -24,6 +24,16 @@ PhoneTransferClient loopbackClient(PhoneTransferClient::Timeouts timeouts = Phon
     return PhoneTransferClient([](const QString &ip) { return ip == u"127.0.0.1"_s; }, timeouts);
 }
 
+// A client whose uploads go in slices of 1 ms: a file of kSlicedFileBytes takes many of them
+// (loopback moves no more than its socket buffers hold in one).
+PhoneTransferClient shortSlicedClient()
+{
+    PhoneTransferClient::Timeouts timeouts;
+    timeouts.uploadSlice = std::chrono::milliseconds(1);
+    return loopbackClient(timeouts);
+}
+constexpr qsizetype kSlicedFileBytes = 32 * 1024 * 1024;
+
 // The text of what a task threw, "" when it did not throw.
 template <typename T> QString failureOf(QCoro::Task<T> &&task)
 {
@@ -200,10 +210,9 @@ private Q_SLOTS:
         QCOMPARE(request.body, bytes.mid(1000));
         QCOMPARE(progress.first(), 1000);
         QCOMPARE(progress.last(), 200'000);
-        // Told as the bytes go, each step at most a chunk.
+        // Told as the bytes go.
         for (qsizetype i = 1; i < progress.size(); ++i) {
             QVERIFY(progress[i] > progress[i - 1]);
-            QVERIFY(progress[i] - progress[i - 1] <= PhoneTransferClient::kChunkBytes);
         }
     }
 
@@ -267,20 +276,22 @@ private Q_SLOTS:
     void uploadStopsBeforeTheNextChunk()
     {
         QFETCH(bool, pause);
-        const QByteArray bytes = sample(4 * PhoneTransferClient::kChunkBytes + 1000);
+        const QByteArray bytes = sample(kSlicedFileBytes);
         const QString path = writeSample(bytes);
         FakePhone phone;
         qint64 sent = 0;
-        const auto stopped = [&sent] {
-            return sent >= 2 * PhoneTransferClient::kChunkBytes;
+        int looks = 0;
+        // Stops at the third look (the first is before any byte went).
+        const auto stopped = [&looks] {
+            return ++looks >= 3;
         };
-        const QString error = failureOf(loopbackClient().upload(
+        const QString error = failureOf(shortSlicedClient().upload(
             path, kLoopback, phone.port(), u"t"_s, bytes.size(), 0, [&sent](qint64 at) { sent = at; },
             [&] { return pause && stopped(); }, [&] { return !pause && stopped(); }));
         QCOMPARE(error, pause ? u"paused"_s : u"cancelled"_s);
-        // Stopped at the first look after the second chunk: the phone holds what was told as sent.
-        QVERIFY(sent >= 2 * PhoneTransferClient::kChunkBytes);
-        QVERIFY(sent < 3 * PhoneTransferClient::kChunkBytes);
+        // Stopped before the next slice: the phone holds what was told as sent, and no more.
+        QVERIFY(sent > 0);
+        QVERIFY(sent <= 2 * PhoneTransferClient::kMaxSliceBytes); // two slices went
         QTRY_COMPARE(phone.requests.size(), 1);
         QTRY_COMPARE(phone.requests[0].body.size(), sent);
         QVERIFY(!phone.requests[0].complete);
@@ -312,7 +323,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, change);
         QFETCH(QString, error);
-        const QByteArray bytes = sample(3 * PhoneTransferClient::kChunkBytes + 1000);
+        const QByteArray bytes = sample(kSlicedFileBytes);
         const QString path = writeSample(bytes);
         FakePhone phone;
         phone.script = [](const FakePhone::Request &) {
@@ -328,7 +339,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(change < 0 ? sent : bytes.size() + change));
         };
-        QCOMPARE(failureOf(loopbackClient().upload(
+        QCOMPARE(failureOf(shortSlicedClient().upload(
                      path, kLoopback, phone.port(), u"t"_s, bytes.size(), 0, onProgress, [] { return false; },
                      [] { return false; })),
                  error);

@@ -346,7 +346,8 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
     // The file's bytes go from the page cache to the connection on the pump's thread, a slice at a
     // time; Qt's write buffer is empty (the header has gone) and nothing is written through Qt until
     // the body has gone. Exactly the announced bytes go, however the file has grown meanwhile.
-    SocketFilePump pump(static_cast<int>(file.handle()), {.sliceBytes = kChunkBytes});
+    SocketFilePump pump(static_cast<int>(file.handle()),
+                        {.slice = _timeouts.uploadSlice, .sliceBytes = kMaxSliceBytes});
     SocketWaiter waiter(socket.get());
     qint64 sent = 0;
     QElapsedTimer idle;

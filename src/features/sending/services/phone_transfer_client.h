@@ -38,13 +38,15 @@ public:
         std::chrono::milliseconds uploadAnswerIdle{std::chrono::seconds(1800)};
         // A phone that takes no bytes of the upload for this long has stalled.
         std::chrono::milliseconds uploadWriteIdle{std::chrono::seconds(30)};
+        // The file's bytes go to the connection without a copy in user memory, on a thread of their
+        // own, in slices of at most this long; between two, pause and cancel are looked at, progress
+        // is told and the event loop gets a turn.
+        std::chrono::milliseconds uploadSlice{50};
     };
 
-    // At most this many bytes of the file go to the connection between two looks at pause and cancel
-    // (and two progress reports). They go from the file to the socket without a copy in user memory,
-    // on a thread of their own, in slices of at most SocketFilePump's time (50 ms): the event loop
-    // gets a turn after each.
-    static constexpr qint64 kChunkBytes = 4 * 1024 * 1024;
+    // At most this many bytes go in one slice of an upload (Timeouts::uploadSlice), so that a pause
+    // takes effect within them however fast the link.
+    static constexpr qint64 kMaxSliceBytes = 4 * 1024 * 1024;
     // While a request waits for the phone to take it, pause and cancel are looked at this often.
     static constexpr std::chrono::milliseconds kStopCheckInterval{200};
     // After the connection failed under an upload, how long Qt is given to read what the phone
@@ -63,8 +65,8 @@ public:
     // The phone's word for the transfer, trimmed; "unknown" when its answer has none.
     QCoro::Task<QString> status(QString ip, int port, QString transferId) const;
     // Sends bytes `offset` .. `sizeBytes` of the file in one request; completes when the phone has
-    // confirmed the whole file. `isPaused` and `isCancelled` are asked before every chunk (of at most
-    // kChunkBytes).
+    // confirmed the whole file. `isPaused` and `isCancelled` are asked before every slice
+    // (Timeouts::uploadSlice).
     QCoro::Task<> upload(QString filePath, QString ip, int port, QString transferId, qint64 sizeBytes,
                          qint64 offset, Progress onProgress, Check isPaused, Check isCancelled) const;
     // Never fail: their answers and errors are ignored.
