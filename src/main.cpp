@@ -1,10 +1,13 @@
 #include "app/app.h"
+#include "app/app_translations.h"
+#include "app/command_line.h"
 #include "app/icon_font.h"
 #include "app/single_instance.h"
 #include "app/termination_signal_handler.h"
 #include "core/platform/descriptor_budget.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <string_view>
@@ -24,9 +27,21 @@ bool answeredCommandLine(int argc, char *argv[])
             return true;
         }
         if (argument == "--help" || argument == "-h") {
-            std::printf("Usage: kestrelink [--version] [--help]\n"
+            std::printf("Usage: kestrelink [--send] [FILE...]\n"
+                        "       kestrelink --version | --help\n"
                         "Moves files between your phone and this computer over the local network.\n"
-                        "Starting it again while it runs brings its window forward.\n");
+                        "Starting it again while it runs brings its window forward.\n"
+                        "\n"
+                        "Files named on the command line join the send queue of the running app (which\n"
+                        "starts if it is not running) and its window opens on Send Files; they go to the\n"
+                        "phone when you press Send there. Names that are not regular files are reported\n"
+                        "and left out.\n"
+                        "\n"
+                        "Options:\n"
+                        "  --send      the files that follow are for the phone (as when named alone)\n"
+                        "  --          every argument that follows is a file, even one that starts with -\n"
+                        "  --version   prints the version and ends\n"
+                        "  --help      prints this text and ends\n");
             return true;
         }
     }
@@ -49,17 +64,51 @@ int main(int argc, char *argv[])
     kestrelink::IconFont::preferTrueType();
     QApplication application(argc, argv);
 
-    // A second start raises the running app's window and ends.
+    // The files named for the phone; what cannot be sent is told here (and in the window).
+    kestrelink::CommandLine::Request request;
+    {
+        const kestrelink::AppTranslations translations;
+        request = kestrelink::CommandLine::parse(QApplication::arguments(), QDir::currentPath());
+        if (!request.error.isEmpty()) {
+            std::fprintf(stderr, "kestrelink: %s\n%s\n", qPrintable(request.error),
+                         qPrintable(QCoreApplication::translate("CommandLine", "Try kestrelink --help.")));
+            return 2;
+        }
+        for (const QString &why : request.refused) {
+            std::fprintf(stderr, "kestrelink: %s\n", qPrintable(why));
+        }
+        if (!request.files.isEmpty() && request.refused.size() == request.files.size()) {
+            std::fprintf(stderr, "kestrelink: %s\n",
+                         qPrintable(QCoreApplication::translate("CommandLine", "no file to send")));
+        }
+    }
+    const bool nothingToSend = !request.files.isEmpty() && request.refused.size() == request.files.size();
+
+    // A second start raises the running app's window, hands it the files and ends.
     kestrelink::SingleInstance instance;
-    if (instance.claim() == kestrelink::SingleInstance::Claim::handedOver) {
-        return 0;
+    switch (instance.claim(request.files)) {
+    case kestrelink::SingleInstance::Claim::handedOver:
+        return nothingToSend ? 1 : 0;
+    case kestrelink::SingleInstance::Claim::handedOverWithoutFiles:
+        std::fprintf(
+            stderr, "kestrelink: %s\n",
+            qPrintable(QCoreApplication::translate(
+                "CommandLine", "the running Kestrelink takes no files from the command line; restart it")));
+        return 1;
+    case kestrelink::SingleInstance::Claim::first:
+        break;
     }
     kestrelink::TerminationSignalHandler termination;
     kestrelink::KestrelinkApp app;
     QObject::connect(&instance, &kestrelink::SingleInstance::activationRequested, &app,
                      &kestrelink::KestrelinkApp::raiseWindow);
+    QObject::connect(&instance, &kestrelink::SingleInstance::sendRequested, &app,
+                     &kestrelink::KestrelinkApp::sendFiles);
     if (!app.start()) {
         return 1;
+    }
+    if (!request.files.isEmpty()) {
+        app.sendFiles(request.files);
     }
     return QApplication::exec();
 }

@@ -11,7 +11,50 @@
     <message>
         <location line="+0"/>
         <source>%1%</source>
-        <translation>%1 %</translation>
+        <translation>%1&#xa0;%</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../src/app/command_line.cpp" line="+27"/>
+        <source>unknown option: %1</source>
+        <translation>unbekannte Option: %1</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>%1: no such file</source>
+        <translation>%1: Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: not a regular file</source>
+        <translation>%1: keine reguläre Datei</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: the file is empty</source>
+        <translation>%1: die Datei ist leer</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: the file cannot be read</source>
+        <translation>%1: die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location filename="../src/main.cpp" line="+74"/>
+        <source>Try kestrelink --help.</source>
+        <translation>Weitere Hinweise: kestrelink --help</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>no file to send</source>
+        <translation>keine Datei zum Senden</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>the running Kestrelink takes no files from the command line; restart it</source>
+        <translation>das laufende Kestrelink nimmt keine Dateien von der Befehlszeile an; starten Sie es neu</translation>
     </message>
 </context>
 <context>
@@ -346,7 +389,7 @@
     <message>
         <location line="+2"/>
         <source>%1 · stopped at %2%</source>
-        <translation>%1 · bei %2 % angehalten</translation>
+        <translation>%1 · bei %2&#xa0;% angehalten</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -670,7 +713,7 @@
         <translation>Mit „In der Nähe“ finden Sie Telefone in diesem WLAN; alternativ koppeln Sie per QR-Code oder sechsstelligem Code. Verbindungen über „In der Nähe“ bestätigen Sie mit „Annehmen“ oder „Ablehnen“ – ganz ohne Code. Ihre Dateien bleiben in Ihrem Netzwerk und werden nicht in die Cloud hochgeladen.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>Close</source>
         <comment>button: close the dialog</comment>
         <translation>Schließen</translation>
@@ -937,7 +980,7 @@
         <translation>Dateien filtern</translation>
     </message>
     <message>
-        <location line="+160"/>
+        <location line="+169"/>
         <source>No files yet.</source>
         <translation>Noch keine Dateien.</translation>
     </message>
@@ -981,7 +1024,7 @@
 4. Nehmen Sie die Übertragung hier an – die Datei erscheint dann in dieser Liste.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Got it</source>
         <translation>Verstanden</translation>
     </message>
@@ -995,7 +1038,7 @@
         <translation>Vorschau</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+44"/>
         <source>Name</source>
         <comment>column title</comment>
         <translation>Name</translation>
@@ -1147,7 +1190,7 @@
     <message>
         <location line="+2"/>
         <source>Sending %1%</source>
-        <translation>Wird gesendet: %1 %</translation>
+        <translation>Wird gesendet: %1&#xa0;%</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -2129,12 +2172,12 @@
         <location line="+16"/>
         <source>%1%  ·  %2 of %3</source>
         <extracomment>The download&apos;s progress: percent done, then the bytes downloaded (and of how many).</extracomment>
-        <translation>%1 %  ·  %2 von %3</translation>
+        <translation>%1&#xa0;%  ·  %2 von %3</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1%  ·  %2</source>
-        <translation>%1 %  ·  %2</translation>
+        <translation>%1&#xa0;%  ·  %2</translation>
     </message>
     <message>
         <location line="+2"/>

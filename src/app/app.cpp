@@ -196,6 +196,28 @@ void KestrelinkApp::raiseWindow(const QString &activationToken)
     }
 }
 
+void KestrelinkApp::sendFiles(const QStringList &files, const QString &activationToken)
+{
+    _shellRequests->showScreen(QStringLiteral("sendFiles"));
+    raiseWindow(activationToken);
+    if (_bootstrapped) {
+        _queueFiles(files);
+    } else {
+        _filesToQueue += files;
+    }
+}
+
+void KestrelinkApp::_queueFiles(const QStringList &files)
+{
+    if (files.isEmpty() || _disposed) {
+        return;
+    }
+    PhoneSendQueue &queue = _pairingController->sending();
+    queue.addPhoneSendFiles(files);
+    qCInfo(lcApp) << files.size() << "files named on a command line; the send queue holds"
+                  << queue.files().size();
+}
+
 QQuickWindow *KestrelinkApp::window() const
 {
     if (!_engine || _engine->rootObjects().isEmpty()) {
@@ -216,6 +238,7 @@ QCoro::Task<> KestrelinkApp::bootstrap()
         co_return;
     }
     _bootstrapped = true;
+    _queueFiles(std::exchange(_filesToQueue, {}));
     Q_EMIT bootstrapped();
     co_await _maybeCheckForUpdate();
 }

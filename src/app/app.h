@@ -71,6 +71,10 @@ public:
     // start of the app asks for. A Wayland compositor gives the focus only with the activation token
     // of the second start's launcher (empty when it had none).
     void raiseWindow(const QString &activationToken = {});
+    // Files named on a command line (absolute paths): they join the send queue (once the services
+    // have started) and the window comes up on the Send Files screen. Files that cannot be sent are
+    // told in the window as a drop of them is. Sending starts only when the user sends, as ever.
+    void sendFiles(const QStringList &files, const QString &activationToken = {});
     bool isBootstrapped() const { return _bootstrapped; }
     bool isDisposed() const { return _disposed; }
 
@@ -86,6 +90,7 @@ private:
     QCoro::Task<> bootstrap();
     QCoro::Task<> _maybeCheckForUpdate();
     void _presentUpdateDialogIfNeeded();
+    void _queueFiles(const QStringList &files);
 
     // First made and last gone: every text the services and the window make is in the user's language.
     AppTranslations _translations;
@@ -101,6 +106,8 @@ private:
     bool _shellBuilt = false;
     bool _servicesStarted = false;
     bool _bootstrapped = false;
+    // Files for the send queue that came before the services had started.
+    QStringList _filesToQueue;
     bool _disposed = false;
 };
 

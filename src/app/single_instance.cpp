@@ -26,7 +26,7 @@ SingleInstance::~SingleInstance()
     }
 }
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(const QStringList &files)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -44,7 +44,21 @@ SingleInstance::Claim SingleInstance::claim()
     }
     bus.unregisterObject(kObjectPath);
     const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    const QString unknownMethod = u"org.freedesktop.DBus.Error.UnknownMethod"_s;
     QDBusMessage answer;
+    if (!files.isEmpty()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"SendFiles"_s);
+        call << files << token;
+        answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
+        if (answer.type() == QDBusMessage::ReplyMessage) {
+            qCDebug(lcApp) << "the app already runs in this session; it was given" << files.size() << "files";
+            return Claim::handedOver;
+        }
+        if (answer.errorName() != unknownMethod) {
+            qCWarning(lcApp) << "the app holding" << kAppId << "did not answer:" << answer.errorMessage();
+            return Claim::first;
+        }
+    }
     if (!token.isEmpty()) {
         QDBusMessage call =
             QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"ActivateWithToken"_s);
@@ -52,13 +66,13 @@ SingleInstance::Claim SingleInstance::claim()
         answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
     }
     // A running app of an older build knows only Activate.
-    if (token.isEmpty() || answer.errorName() == u"org.freedesktop.DBus.Error.UnknownMethod"_s) {
+    if (token.isEmpty() || answer.errorName() == unknownMethod) {
         const QDBusMessage call = QDBusMessage::createMethodCall(kAppId, kObjectPath, kAppId, u"Activate"_s);
         answer = bus.call(call, QDBus::Block, kActivateTimeoutMs);
     }
     if (answer.type() == QDBusMessage::ReplyMessage) {
         qCDebug(lcApp) << "the app already runs in this session; its window was raised";
-        return Claim::handedOver;
+        return files.isEmpty() ? Claim::handedOver : Claim::handedOverWithoutFiles;
     }
     qCWarning(lcApp) << "the app holding" << kAppId << "did not answer:" << answer.errorMessage();
     return Claim::first;
@@ -72,6 +86,11 @@ void SingleInstance::Activate()
 void SingleInstance::ActivateWithToken(const QString &activationToken)
 {
     Q_EMIT activationRequested(activationToken);
+}
+
+void SingleInstance::SendFiles(const QStringList &files, const QString &activationToken)
+{
+    Q_EMIT sendRequested(files, activationToken);
 }
 
 } // namespace kestrelink

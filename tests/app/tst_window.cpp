@@ -837,6 +837,30 @@ private Q_SLOTS:
         QVERIFY(click(_window, u"nav_home"_s));
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
     }
+
+    // Files named on a command line (or handed over by a later start): the window comes up on Send
+    // Files with those that can be sent in the queue, and nothing is sent until the user sends.
+    void filesFromTheCommandLine()
+    {
+        controller().sending().clearPhoneSendFiles();
+        QTemporaryDir files;
+        const QString notes = files.filePath(u"notes.txt"_s);
+        writeAll(notes, "for the phone");
+        _app->sendFiles({notes, files.filePath(u"missing.txt"_s)});
+        QTRY_VERIFY(shown(findItem(_window, u"sendFilesScreen"_s)));
+        QCOMPARE(controller().sending().files().size(), 1);
+        QCOMPARE(controller().sending().files().constFirst().path(), notes);
+        QVERIFY(!controller().sending().isSending());
+        // Asked again after the user went elsewhere, the window comes back to Send Files.
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+        _app->sendFiles({notes});
+        QTRY_VERIFY(shown(findItem(_window, u"sendFilesScreen"_s)));
+        QCOMPARE(controller().sending().files().size(), 1);
+        controller().sending().clearPhoneSendFiles();
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
 };
 
 QTEST_MAIN(TestWindow)

@@ -9,7 +9,8 @@ import Kestrelink.Transfer
 Item {
     id: shell
     objectName: "shell"
-    property string destination: "home"
+    // Home, unless the application asked for another screen before the shell was built.
+    property string destination: ShellRequests.wantedScreen !== "" ? ShellRequests.wantedScreen : "home"
     readonly property var incoming: PairingController.transfers.incomingFile
     readonly property var incomingTexts: TransferScreenRules.incomingTransfer(incoming)
 
@@ -112,6 +113,13 @@ Item {
         }
     }
 
+    // A screen the application asks for (Send Files, for files named on a command line).
+    Connections {
+        target: ShellRequests
+        function onScreenWanted() { shell.destination = ShellRequests.wantedScreen }
+    }
+    Component.onCompleted: showStartNotice()
+
     // What the start had to turn off is told once the window is up, a little longer than other lines.
     function showStartNotice() {
         if (PairingController.startNotice !== "")
@@ -121,7 +129,6 @@ Item {
         target: PairingController
         function onStartNoticeChanged() { shell.showStartNotice() }
     }
-    Component.onCompleted: showStartNotice()
 
     // What the screens ask of the frame.
     Connections {
