@@ -35,6 +35,9 @@ dpkg-deb --contents "$deb"
 dpkg -x "$deb" "$work/root"
 for file in usr/bin/kestrelink \
     usr/share/applications/$app_id.desktop \
+    usr/share/kio/servicemenus/$app_id.send.desktop \
+    usr/share/Thunar/sendto/$app_id.desktop \
+    usr/share/nemo/actions/$app_id.send.nemo_action \
     usr/share/metainfo/$app_id.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/$app_id.svg \
     usr/share/icons/hicolor/48x48/apps/$app_id.png \
@@ -61,7 +64,10 @@ echo "$said"
 [ "$said" = "$expected" ] || fail "the binary says '$said'; the package is $version ('$expected')"
 
 echo "== validators"
-desktop-file-validate "$work/root/usr/share/applications/$app_id.desktop"
+for entry in applications/$app_id.desktop kio/servicemenus/$app_id.send.desktop Thunar/sendto/$app_id.desktop; do
+  desktop-file-validate "$work/root/usr/share/$entry"
+  echo "valid: /usr/share/$entry"
+done
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/$app_id.metainfo.xml"
 
 echo "== lintian"
