@@ -49,9 +49,11 @@ HoverSurface {
             color: navItem.selected ? AppTheme.colors.primary : AppTheme.colors.textPrimary
         }
     }
-    // Made while the pointer is on the item (see AppIconButton).
+    // Made while the pointer is on the item (see AppIconButton, also for why qmllint is told that the
+    // tooltip reads the item by its id).
     Loader {
         active: navItem.hovered
+        // qmllint disable unqualified
         sourceComponent: AppToolTip {
             parent: navItem
             delay: 700

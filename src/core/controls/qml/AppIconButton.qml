@@ -39,6 +39,9 @@ T.Button {
     // is a popup with its own items.
     Loader {
         active: control.hovered && control.tip !== ""
+        // The tooltip reads the button by its id: Qt 6.4's qmllint finds no id outside a Component
+        // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+        // qmllint disable unqualified
         sourceComponent: AppToolTip {
             parent: control
             text: control.tip

@@ -109,6 +109,9 @@ AppCard {
             Layout.fillWidth: true
             active: !!card.model && card.model.method !== "nearby"
             visible: active
+            // The panels read the card by its id: Qt 6.4's qmllint finds no id outside a Component
+            // (ComponentBehavior: Bound, which would let it, comes with Qt 6.5).
+            // qmllint disable unqualified
             sourceComponent: Item {
                 id: codePanels
                 readonly property bool sideBySide: ScreenRules.pairingPanelsSideBySide(card.areaWidth)
