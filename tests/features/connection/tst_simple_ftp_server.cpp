@@ -994,6 +994,26 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path(u"cut.bin"_s)), reply.startsWith(u"226"_s));
     }
 
+    // Bytes that reached the data connection before STOR (read by the server's socket meanwhile) come
+    // first in the file, then the rest.
+    void uploadSentBeforeTheCommand()
+    {
+        QVERIFY(startAndLogIn());
+        FtpClient &client = *_client;
+        auto data = passiveData(client);
+        QVERIFY(data);
+        const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 17);
+        const QByteArray first = bytes.left(100 * 1024);
+        data->write(first);
+        QVERIFY(QTest::qWaitFor([&] { return data->bytesToWrite() == 0; }, kWait));
+        QTest::qWait(100);
+        QCOMPARE(client.command("STOR early.bin"), u"150 Opening data connection."_s);
+        data->write(bytes.mid(first.size()));
+        data->disconnectFromHost();
+        QCOMPARE(client.reply(), u"226 Transfer complete."_s);
+        QCOMPARE(readAll(path(u"early.bin"_s)), bytes);
+    }
+
     // ---- password guessing across sessions and addresses --------------------------------------
 
     // Parallel sessions from one address share its wait: the guesses are answered one after another
