@@ -308,15 +308,16 @@ private Q_SLOTS:
                  u"short_read"_s);
     }
 
-    // The file changes under the send, after the first chunk has gone. Grown: the bytes announced go
-    // (the length framed by Content-Length), and the send ends as if it had not grown; a grown file is
-    // refused only before a send, by the queue (its size and time against those queued). Shrunk: the
-    // send fails at the file's new end.
+    // The file changes under the send, after the first slice has gone. Grown: the send stops before
+    // the next slice, as the queue stops one for a file changed since it was queued ("missing_file":
+    // "Could not read … Choose the file again and send."). Shrunk: it fails at the file's new end.
     void uploadOfAFileChangedDuringTheSend_data()
     {
         QTest::addColumn<qint64>("change");
         QTest::addColumn<QString>("error");
-        QTest::newRow("grows") << qint64(3'000'000) << QString();
+        // Grown (as a log is, or a file rewritten longer): stopped, as a file changed since it was
+        // queued is.
+        QTest::newRow("grows") << qint64(3'000'000) << u"missing_file: the file changed while it was sent"_s;
         QTest::newRow("shrinks") << qint64(-1) << u"short_read"_s;
     }
     void uploadOfAFileChangedDuringTheSend()
@@ -345,12 +346,8 @@ private Q_SLOTS:
                  error);
         QVERIFY(changed);
         QTRY_COMPARE(phone.requests.size(), 1);
-        if (error.isEmpty()) {
-            QVERIFY(phone.requests[0].complete);
-            QCOMPARE(phone.requests[0].body, bytes);
-        } else {
-            QVERIFY(!phone.requests[0].complete);
-        }
+        // The phone never has a whole body made of two versions of the file.
+        QVERIFY(!phone.requests[0].complete);
     }
 
     // The phone drops the connection mid-send without an answer: a connection failure, whether the

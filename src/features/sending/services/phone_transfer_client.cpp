@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace kestrelink {
 
 using namespace Qt::StringLiterals;
@@ -343,9 +345,32 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
             throw PhoneTransferError(u"cancelled"_s);
         }
     };
+    // A file written to while it goes (grown, or rewritten in place) would reach the phone as a mix
+    // of old and new bytes: the send stops, as it does for a file changed since it was queued. What
+    // the open descriptor names counts, so a file replaced by a rename goes on as it was.
+    struct stat opened {};
+    if (::fstat(file.handle(), &opened) != 0) {
+        throw PhoneTransferError(u"could not read the file: "_s +
+                                 QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // (A file cut shorter is found where its bytes end: "short_read".)
+    const auto changedSinceOpened = [fd = file.handle(), &opened] {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || now.st_size < opened.st_size) {
+            return false;
+        }
+        return now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+    };
+    const auto stopWhenChanged = [&changedSinceOpened, &socket] {
+        if (changedSinceOpened()) {
+            socket->abort();
+            throw PhoneTransferError(u"missing_file: the file changed while it was sent"_s);
+        }
+    };
     // The file's bytes go from the page cache to the connection on the pump's thread, a slice at a
     // time; Qt's write buffer is empty (the header has gone) and nothing is written through Qt until
-    // the body has gone. Exactly the announced bytes go, however the file has grown meanwhile.
+    // the body has gone. Never more than the announced bytes go.
     SocketFilePump pump(static_cast<int>(file.handle()),
                         {.slice = _timeouts.uploadSlice, .sliceBytes = kMaxSliceBytes});
     SocketWaiter waiter(socket.get());
@@ -354,6 +379,7 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
     idle.start();
     while (start + sent < sizeBytes) {
         stopCheck();
+        stopWhenChanged();
         if (socket->state() != QAbstractSocket::ConnectedState) {
             throwEarlyEnd(*socket);
         }
@@ -385,6 +411,7 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
             // The file is shorter than when it was offered, or cannot be read.
             throw PhoneTransferError(u"short_read"_s);
         }
+        stopWhenChanged();
         if (slice.bytes == 0 && idle.elapsed() >= _timeouts.uploadWriteIdle.count()) {
             socket->abort();
             throw SocketError(u"timed out sending to the phone"_s);
