@@ -952,9 +952,9 @@ private Q_SLOTS:
         QCOMPARE(readAll(small + u"/fits.bin"_s), bytes.left(1000));
     }
 
-    // The client drops the data connection mid-transfer: a download is answered 426. An upload cut by
-    // a reset is taken as ended by the client, as Qt's socket has always read a reset (the end of the
-    // stream): answered 226, and what arrived is kept.
+    // The client drops the data connection mid-transfer: a download is answered 426. An upload ends
+    // with the client's close (226, the file kept); one cut by a reset is aborted (426, and no partial
+    // file is left to be taken for a whole one).
     void dataConnectionDroppedMidTransfer_data()
     {
         QTest::addColumn<QByteArray>("command");
@@ -964,7 +964,9 @@ private Q_SLOTS:
             << QByteArray("RETR big.bin") << false << u"426 Connection closed; transfer aborted."_s;
         QTest::newRow("download, reset")
             << QByteArray("RETR big.bin") << true << u"426 Connection closed; transfer aborted."_s;
-        QTest::newRow("upload, reset") << QByteArray("STOR cut.bin") << true << u"226 Transfer complete."_s;
+        QTest::newRow("upload, closed") << QByteArray("STOR cut.bin") << false << u"226 Transfer complete."_s;
+        QTest::newRow("upload, reset")
+            << QByteArray("STOR cut.bin") << true << u"426 Connection closed; transfer aborted."_s;
     }
     void dataConnectionDroppedMidTransfer()
     {

@@ -269,9 +269,9 @@ QCoro::Task<> FtpSession::_receiveFile(QTcpSocket &data, const QString &path)
             if (slice.fileError != 0) {
                 throw storeError(slice.fileError);
             }
-            // A reset ends the upload as the client's close does: so Qt's socket has always read it
-            // (what arrived is kept and answered 226).
-            if (slice.ended || slice.socketError == ECONNRESET) {
+            // The client's close ends the upload; a reset aborts it (426, and no partial file is kept
+            // to be taken for a whole one).
+            if (slice.ended) {
                 break;
             }
             if (slice.socketError != 0) {
