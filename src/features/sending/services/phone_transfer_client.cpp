@@ -368,53 +368,60 @@ QCoro::Task<> PhoneTransferClient::upload(QString filePath, QString ip, int port
             throw PhoneTransferError(u"missing_file: the file changed while it was sent"_s);
         }
     };
-    // The file's bytes go from the page cache to the connection on the pump's thread, a slice at a
-    // time; Qt's write buffer is empty (the header has gone) and nothing is written through Qt until
-    // the body has gone. Never more than the announced bytes go.
-    SocketFilePump pump(static_cast<int>(file.handle()),
-                        {.slice = _timeouts.uploadSlice, .sliceBytes = kMaxSliceBytes});
-    SocketWaiter waiter(socket.get());
-    qint64 sent = 0;
-    QElapsedTimer idle;
-    idle.start();
-    while (start + sent < sizeBytes) {
-        stopCheck();
-        stopWhenChanged();
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            throwEarlyEnd(*socket);
-        }
-        const SocketFilePump::Slice slice =
-            co_await pump.send(socket->socketDescriptor(), start + sent, sizeBytes - start - sent);
-        if (slice.bytes > 0) {
-            sent += slice.bytes;
-            idle.restart();
-            onProgress(start + sent);
-        }
-        if (slice.socketError != 0) {
-            // The phone dropped the connection: Qt reads what it answered before that, if anything.
-            QElapsedTimer noticing;
-            noticing.start();
-            while (socket->state() == QAbstractSocket::ConnectedState &&
-                   noticing.elapsed() < kDropNoticeTime.count()) {
-                co_await waiter.wait(kDropNoticeTime - std::chrono::milliseconds(noticing.elapsed()));
-            }
+    {
+        // The file's bytes go from the page cache to the connection on the pump's thread, a slice at
+        // a time; Qt's write buffer is empty (the header has gone) and nothing is written through Qt
+        // until the body has gone. Never more than the announced bytes go. The pump, and its copy of
+        // the file's descriptor, last while the body goes, not while the phone's answer is awaited.
+        SocketFilePump pump(static_cast<int>(file.handle()),
+                            {.slice = _timeouts.uploadSlice, .sliceBytes = kMaxSliceBytes});
+        SocketWaiter waiter(socket.get());
+        qint64 sent = 0;
+        QElapsedTimer idle;
+        idle.start();
+        while (start + sent < sizeBytes) {
+            stopCheck();
+            stopWhenChanged();
             if (socket->state() != QAbstractSocket::ConnectedState) {
                 throwEarlyEnd(*socket);
             }
-            socket->abort();
-            throw SocketError(slice.socketError == EPIPE || slice.socketError == ECONNRESET
-                                  ? u"connection closed by the phone"_s
-                                  : u"os error: "_s +
-                                        QString::fromLocal8Bit(std::strerror(slice.socketError)));
-        }
-        if (slice.ended || slice.fileError != 0) {
-            // The file is shorter than when it was offered, or cannot be read.
-            throw PhoneTransferError(u"short_read"_s);
-        }
-        stopWhenChanged();
-        if (slice.bytes == 0 && idle.elapsed() >= _timeouts.uploadWriteIdle.count()) {
-            socket->abort();
-            throw SocketError(u"timed out sending to the phone"_s);
+            const SocketFilePump::Slice slice =
+                co_await pump.send(socket->socketDescriptor(), start + sent, sizeBytes - start - sent);
+            if (slice.bytes > 0) {
+                sent += slice.bytes;
+                idle.restart();
+                onProgress(start + sent);
+            }
+            if (slice.socketError != 0) {
+                // The phone dropped the connection: Qt reads what it answered before that, if anything.
+                QElapsedTimer noticing;
+                noticing.start();
+                while (socket->state() == QAbstractSocket::ConnectedState &&
+                       noticing.elapsed() < kDropNoticeTime.count()) {
+                    co_await waiter.wait(kDropNoticeTime - std::chrono::milliseconds(noticing.elapsed()));
+                }
+                if (socket->state() != QAbstractSocket::ConnectedState) {
+                    throwEarlyEnd(*socket);
+                }
+                socket->abort();
+                throw SocketError(slice.socketError == EPIPE || slice.socketError == ECONNRESET
+                                      ? u"connection closed by the phone"_s
+                                      : u"os error: "_s +
+                                            QString::fromLocal8Bit(std::strerror(slice.socketError)));
+            }
+            if (slice.fileError != 0) {
+                throw PhoneTransferError(u"could not read the file: "_s +
+                                         QString::fromLocal8Bit(std::strerror(slice.fileError)));
+            }
+            if (slice.ended) {
+                // The file is shorter than when it was offered.
+                throw PhoneTransferError(u"short_read"_s);
+            }
+            stopWhenChanged();
+            if (slice.bytes == 0 && idle.elapsed() >= _timeouts.uploadWriteIdle.count()) {
+                socket->abort();
+                throw SocketError(u"timed out sending to the phone"_s);
+            }
         }
     }
     file.close();
