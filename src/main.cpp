@@ -22,6 +22,9 @@ bool answeredCommandLine(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
+        if (argument == "--") {
+            break; // what follows names files
+        }
         if (argument == "--version") {
             std::printf("Kestrelink %s (build %s)\n", KESTRELINK_VERSION, KESTRELINK_BUILD_NUMBER);
             return true;
@@ -89,6 +92,12 @@ int main(int argc, char *argv[])
     switch (instance.claim(request.files)) {
     case kestrelink::SingleInstance::Claim::handedOver:
         return nothingToSend ? 1 : 0;
+    case kestrelink::SingleInstance::Claim::unanswered:
+        std::fprintf(
+            stderr, "kestrelink: %s\n",
+            qPrintable(QCoreApplication::translate(
+                "CommandLine", "the running Kestrelink did not answer; the files may not have reached it")));
+        return 1;
     case kestrelink::SingleInstance::Claim::handedOverWithoutFiles:
         std::fprintf(
             stderr, "kestrelink: %s\n",
@@ -102,8 +111,12 @@ int main(int argc, char *argv[])
     kestrelink::KestrelinkApp app;
     QObject::connect(&instance, &kestrelink::SingleInstance::activationRequested, &app,
                      &kestrelink::KestrelinkApp::raiseWindow);
+    // Queued: the later start has its answer at once, before the window does the work.
     QObject::connect(&instance, &kestrelink::SingleInstance::sendRequested, &app,
-                     &kestrelink::KestrelinkApp::sendFiles);
+                     &kestrelink::KestrelinkApp::sendFiles, Qt::QueuedConnection);
+    // An app that is ending takes no more files: a later start then runs on its own.
+    QObject::connect(&app, &kestrelink::KestrelinkApp::disposed, &instance,
+                     &kestrelink::SingleInstance::release);
     if (!app.start()) {
         return 1;
     }

@@ -22,7 +22,7 @@
         <translation>unbekannte Option: %1</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+24"/>
         <source>%1: no such file</source>
         <translation>%1: Datei nicht gefunden</translation>
     </message>
@@ -42,7 +42,7 @@
         <translation>%1: die Datei kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location filename="../src/main.cpp" line="+74"/>
+        <location filename="../src/main.cpp" line="+77"/>
         <source>Try kestrelink --help.</source>
         <translation>Weitere Hinweise: kestrelink --help</translation>
     </message>
@@ -52,7 +52,12 @@
         <translation>keine Datei zum Senden</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
+        <source>the running Kestrelink did not answer; the files may not have reached it</source>
+        <translation>das laufende Kestrelink hat nicht geantwortet; die Dateien sind vielleicht nicht angekommen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>the running Kestrelink takes no files from the command line; restart it</source>
         <translation>das laufende Kestrelink nimmt keine Dateien von der Befehlszeile an; starten Sie es neu</translation>
     </message>
@@ -980,7 +985,7 @@
         <translation>Dateien filtern</translation>
     </message>
     <message>
-        <location line="+169"/>
+        <location line="+177"/>
         <source>No files yet.</source>
         <translation>Noch keine Dateien.</translation>
     </message>

@@ -28,9 +28,10 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments, const QStr
             return request;
         }
         QString path = argument;
-        if (argument.startsWith(u"file:"_s)) {
+        // A file manager's URL of a local file; a name that merely starts so stays a name.
+        if (argument.startsWith(u"file://"_s)) {
             const QUrl url(argument);
-            if (url.isLocalFile()) {
+            if (url.isLocalFile() && (url.host().isEmpty() || url.host() == u"localhost"_s)) {
                 path = url.toLocalFile();
             }
         }

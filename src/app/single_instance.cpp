@@ -5,6 +5,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+
+#include <utility>
 
 namespace kestrelink {
 
@@ -19,7 +22,12 @@ SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance()
 {
-    if (_registered) {
+    release();
+}
+
+void SingleInstance::release()
+{
+    if (std::exchange(_registered, false)) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(kObjectPath);
         bus.unregisterService(kAppId);
@@ -53,6 +61,10 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &files)
         if (answer.type() == QDBusMessage::ReplyMessage) {
             qCDebug(lcApp) << "the app already runs in this session; it was given" << files.size() << "files";
             return Claim::handedOver;
+        }
+        if (answer.errorName() == u"org.freedesktop.DBus.Error.NoReply"_s) {
+            qCWarning(lcApp) << "the app holding" << kAppId << "did not answer in time";
+            return Claim::unanswered;
         }
         if (answer.errorName() != unknownMethod) {
             qCWarning(lcApp) << "the app holding" << kAppId << "did not answer:" << answer.errorMessage();
@@ -90,7 +102,14 @@ void SingleInstance::ActivateWithToken(const QString &activationToken)
 
 void SingleInstance::SendFiles(const QStringList &files, const QString &activationToken)
 {
-    Q_EMIT sendRequested(files, activationToken);
+    // A relative path would be taken from this app's working folder, not the caller's.
+    QStringList absolute;
+    for (const QString &file : files) {
+        if (QDir::isAbsolutePath(file)) {
+            absolute.append(file);
+        }
+    }
+    Q_EMIT sendRequested(absolute, activationToken);
 }
 
 } // namespace kestrelink

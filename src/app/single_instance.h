@@ -26,6 +26,9 @@ public:
         handedOver,
         // The running app raised its window but is of a build that takes no files.
         handedOverWithoutFiles,
+        // The running app did not answer the files in time: they may or may not have reached it, so
+        // this start must not become a second app.
+        unanswered,
     };
 
     explicit SingleInstance(QObject *parent = nullptr);
@@ -34,13 +37,16 @@ public:
     // Takes the name, or hands this start over to the app that has it, with `files` (absolute paths)
     // when there are any.
     Claim claim(const QStringList &files = {});
+    // Gives up the name (the app is ending): later starts no longer hand over to this one.
+    void release();
 
 public Q_SLOTS:
     // Called over D-Bus by a later start that has no activation token (or by one of an older build).
     Q_SCRIPTABLE void Activate();
     // ... by a later start with the activation token of its launcher.
     Q_SCRIPTABLE void ActivateWithToken(const QString &activationToken);
-    // ... by a later start that names files to send (absolute paths); the token may be empty.
+    // ... by a later start that names files to send (absolute paths; others are left out); the
+    // token may be empty.
     Q_SCRIPTABLE void SendFiles(const QStringList &files, const QString &activationToken);
 
 Q_SIGNALS:

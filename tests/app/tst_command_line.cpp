@@ -54,6 +54,9 @@ private Q_SLOTS:
         QTest::newRow("after --, a name with a dash")
             << QStringList{u"--"_s, u"-dash.txt"_s} << QStringList{u"-dash.txt"_s} << QStringList{}
             << QString();
+        QTest::newRow("a name that starts as a URL does")
+            << QStringList{u"file:photo.jpg"_s} << QStringList{u"file:photo.jpg"_s}
+            << QStringList{u"file:photo.jpg: no such file"_s} << QString();
         QTest::newRow("an unknown option") << QStringList{u"--frobnicate"_s, u"photo.jpg"_s} << QStringList{}
                                            << QStringList{} << u"unknown option: --frobnicate"_s;
     }
