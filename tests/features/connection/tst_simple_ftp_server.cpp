@@ -978,6 +978,8 @@ private Q_SLOTS:
         FtpClient &client = *_client;
         auto data = passiveData(client);
         QVERIFY(data);
+        // The download cannot end before the drop, however fast this machine reads.
+        data->setReadBufferSize(2 * 1024 * 1024);
         QCOMPARE(client.command(command), u"150 Opening data connection."_s);
         if (command.startsWith("STOR")) {
             data->write(randomBytes(1024 * 1024));
