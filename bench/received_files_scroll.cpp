@@ -1,7 +1,8 @@
 // The Received Files screen over a full store (100 entries) of large photos: opens the screen in the
 // real window (offscreen) and scrolls the table to its end at a wheel's pace, then waits for every
-// preview. Prints the worst event-loop stall and the app's memory growth, beside the same run over
-// 100 documents, which show a type icon and decode nothing (the floor).
+// preview. Prints the event loop's worst stall while the screen opens and while it scrolls (the goal:
+// no frame dropped at 60 Hz) and the app's memory growth, beside the same run over 100 documents,
+// which show a type icon and decode nothing (the floor).
 //   tests/support/sandbox isolated tests/support/with-bus session
 //   build/release/bin/bench_received_files_scroll [MEGAPIXELS]
 #include "app/app.h"
@@ -58,6 +59,7 @@ QQuickItem *findItem(QQuickWindow *window, const QString &name)
 }
 
 struct Figures {
+    qint64 openingStallMs = 0;
     qint64 worstStallMs = 0;
     double rssGrowthMiB = 0;
     qint64 scrollMs = 0;
@@ -65,16 +67,19 @@ struct Figures {
     int rowsShown = 0;
 };
 
-// Rows on screen, and how many of them show their decoded picture.
-void countPreviews(QQuickItem *item, Figures &figures)
+// Rows in sight (the view also keeps rows out of sight, to show again), and how many of them show
+// their decoded picture.
+void countPreviews(QQuickItem *table, Figures &figures)
 {
-    if (item->objectName() == u"previewPicture"_s) {
+    const auto rows = table->property("contentItem").value<QQuickItem *>()->childItems();
+    for (QQuickItem *row : rows) {
+        if (!row->objectName().startsWith(u"receivedRow_"_s) || !row->property("inSight").toBool()) {
+            continue;
+        }
         ++figures.rowsShown;
-        figures.previewsReady += item->property("status").toInt() == 1 ? 1 : 0;
-    }
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        countPreviews(child, figures);
+        if (QObject *picture = findNamedInQuickTree(row, u"previewPicture"_s)) {
+            figures.previewsReady += picture->property("status").toInt() == 1 ? 1 : 0;
+        }
     }
 }
 
@@ -91,7 +96,7 @@ Figures measure(KestrelinkApp &app, const QStringList &paths)
 
     const double before = rssMiB();
     double peak = before;
-    LoopLatencyProbe probe;
+    auto probe = std::make_unique<LoopLatencyProbe>();
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, rssMiB()); });
     sampler.start(20);
@@ -108,15 +113,21 @@ Figures measure(KestrelinkApp &app, const QStringList &paths)
         std::fprintf(stderr, "the table did not show\n");
         return {};
     }
+    // Opening the screen is measured apart from scrolling it.
+    wait(300);
+    const qint64 openingStallMs = probe->worstEver();
+    probe = std::make_unique<LoopLatencyProbe>();
     // A wheel's pace: three rows' worth every 50 ms, until the end.
     for (int step = 0; step < 2000 && !table->property("atYEnd").toBool(); ++step) {
         table->setProperty("contentY", table->property("contentY").toReal() + 120);
         wait(50);
     }
-    Figures figures{0, 0, clock.elapsed()};
+    Figures figures;
+    figures.openingStallMs = openingStallMs;
+    figures.scrollMs = clock.elapsed();
     // Let the last previews arrive.
     wait(3000);
-    figures.worstStallMs = probe.worstEver();
+    figures.worstStallMs = probe->worstEver();
     figures.rssGrowthMiB = peak - before;
     countPreviews(table, figures);
     return figures;
@@ -190,18 +201,19 @@ int main(int argc, char *argv[])
 
     std::printf("%d files of %.1f MB each; %dx%d JPEG (%.0f MP)\n", count, jpeg.size() / 1e6, width,
                 width * 2 / 3, megapixels);
-    std::printf("%-20s %16s %16s %12s %16s\n", "case", "worst stall ms", "RSS growth MiB", "scroll ms",
-                "previews shown");
-    for (int round = 0; round < 2; ++round) {
-        const Figures documents = measure(app, documentPaths);
-        std::printf("%-20s %16lld %16.1f %12lld %10d of %3d\n", "documents (floor)",
-                    static_cast<long long>(documents.worstStallMs), documents.rssGrowthMiB,
-                    static_cast<long long>(documents.scrollMs), documents.previewsReady, documents.rowsShown);
-        const Figures images = measure(app, photoPaths);
-        std::printf("%-20s %16lld %16.1f %12lld %10d of %3d\n", "photos",
-                    static_cast<long long>(images.worstStallMs), images.rssGrowthMiB,
-                    static_cast<long long>(images.scrollMs), images.previewsReady, images.rowsShown);
+    std::printf("goal: worst stall <= 16 ms while scrolling (no dropped frame at 60 Hz)\n");
+    std::printf("%-20s %14s %16s %16s %12s %16s\n", "case", "opening ms", "worst stall ms", "RSS growth MiB",
+                "scroll ms", "previews shown");
+    const auto print = [](const char *name, const Figures &figures) {
+        std::printf("%-20s %14lld %16lld %16.1f %12lld %10d of %3d\n", name,
+                    static_cast<long long>(figures.openingStallMs),
+                    static_cast<long long>(figures.worstStallMs), figures.rssGrowthMiB,
+                    static_cast<long long>(figures.scrollMs), figures.previewsReady, figures.rowsShown);
         std::fflush(stdout);
+    };
+    for (int round = 0; round < 2; ++round) {
+        print("documents (floor)", measure(app, documentPaths));
+        print("photos", measure(app, photoPaths));
     }
     app.window()->close();
     return 0;
