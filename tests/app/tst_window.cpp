@@ -18,6 +18,7 @@
 #include "support/update_test_host.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -380,6 +381,172 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QDir(folder).filePath(u"Zebra.pdf"_s)));
         // Nothing left under "PDF only": the empty state.
         QTRY_VERIFY(shown(findItem(_window, u"emptyState"_s)));
+
+        QVERIFY(click(_window, u"nav_home"_s));
+        QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));
+    }
+
+    // A long list scrolled down and up, re-sorted and filtered: each row in sight shows its own
+    // entry, with its own picture (a row shown again for another entry keeps nothing of the one
+    // before, not even the keyboard focus), decoded at the size shown; rows out of sight ask for no
+    // picture.
+    void receivedFilesRowsWhileScrolling()
+    {
+        ReceivedFilesStore &store = _app->receivedFilesStore();
+        const QString folder = QDir(_home->path()).filePath(u"received/long"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // Every third entry a document, the others photos of a colour of their own, larger than shown.
+        QHash<QString, QColor> colours;
+        QHash<QString, QUrl> urls;
+        for (int i = 0; i < 45; ++i) {
+            const bool document = i % 3 == 2;
+            const QString name =
+                (document ? u"Notes %1.txt"_s : u"Photo %1.png"_s).arg(i, 2, 10, QChar(u'0'));
+            const QString path = QDir(folder).filePath(name);
+            if (document) {
+                writeAll(path, "notes");
+            } else {
+                QImage photo(400, 300, QImage::Format_RGB32);
+                photo.fill(QColor::fromHsv(i * 8, 220, 220));
+                QVERIFY(photo.save(path));
+                colours.insert(name, photo.pixelColor(0, 0));
+                urls.insert(name, QUrl::fromLocalFile(path));
+            }
+            await(store.recordCompleted(name, path, QFileInfo(path).size(), u"Pixel 8"_s));
+        }
+
+        QVERIFY(click(_window, u"nav_receivedFiles"_s));
+        QQuickItem *table = nullptr;
+        QTRY_VERIFY((table = findItem(_window, u"receivedTable"_s)) && shown(table));
+        auto *model = qvariant_cast<QAbstractItemModel *>(
+            findItem(_window, u"receivedFilesScreen"_s)->property("model"));
+        QVERIFY(model);
+        auto *content = table->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        const auto itemAt = [table](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(table, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                                      Q_ARG(int, index));
+            return item;
+        };
+        // The entries whose rows are in sight, by the view's own reckoning.
+        const auto indexesInSight = [table, &itemAt] {
+            const qreal top = table->property("contentY").toReal();
+            QList<int> indexes;
+            // From the row at the top, each next row down to the view's lower edge.
+            for (qreal y = top; y < top + table->height() && indexes.size() < 100;) {
+                int index = -1;
+                QMetaObject::invokeMethod(table, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, 8),
+                                          Q_ARG(qreal, y));
+                QQuickItem *row = index >= 0 ? itemAt(index) : nullptr;
+                if (!row) {
+                    break;
+                }
+                indexes.append(index);
+                y = row->y() + row->height();
+            }
+            return indexes;
+        };
+        // The entry whose row was given the keyboard focus.
+        QString focused;
+        // What a row in sight shows that is not its entry's, or nothing.
+        const auto wrongInSight = [&](const QImage &screen) -> QString {
+            QList<QQuickItem *> checked;
+            for (const int index : indexesInSight()) {
+                const QString name = model->index(index, 0).data(Qt::DisplayRole).toString();
+                QQuickItem *row = itemAt(index);
+                if (!row || row->property("name").toString() != name) {
+                    return u"row %1 is not %2"_s.arg(index).arg(name);
+                }
+                checked.append(row);
+                if (row->hasActiveFocus() && name != focused) {
+                    return u"%1 has the keyboard focus of %2"_s.arg(name, focused);
+                }
+                QQuickItem *picture = childNamed(row, u"previewPicture"_s);
+                QQuickItem *icon = childNamed(row, u"previewIcon"_s);
+                if (!colours.contains(name)) {
+                    if (shown(picture) || !shown(icon)) {
+                        return name + u" shows a picture"_s;
+                    }
+                    continue;
+                }
+                if (picture->property("source").toUrl() != urls.value(name)) {
+                    return name + u" asks for "_s + picture->property("source").toUrl().toString();
+                }
+                if (!shown(picture)) {
+                    return name + u" shows no picture yet"_s;
+                }
+                // Decoded at the size shown (cropped to the square), not at the file's.
+                if (std::min(picture->implicitWidth(), picture->implicitHeight()) != picture->height()) {
+                    return u"%1 decoded at %2x%3"_s.arg(name)
+                        .arg(picture->implicitWidth())
+                        .arg(picture->implicitHeight());
+                }
+                // On screen, where the whole picture lies within the view.
+                const QRectF area =
+                    picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+                if (!table->mapRectToScene(QRectF(0, 0, table->width(), table->height())).contains(area)) {
+                    continue;
+                }
+                const QColor seen = screen.pixelColor(area.center().toPoint());
+                const QColor wanted = colours.value(name);
+                if (std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                        std::abs(seen.blue() - wanted.blue()) >
+                    12) {
+                    return u"%1 shows %2, not %3"_s.arg(name, seen.name(), wanted.name());
+                }
+            }
+            // The rows the view keeps out of sight.
+            const auto rows = content->childItems();
+            for (QQuickItem *row : rows) {
+                QQuickItem *picture = childNamed(row, u"previewPicture"_s);
+                if (!checked.contains(row) && picture && !picture->property("source").toUrl().isEmpty()) {
+                    return u"a row out of sight asks for "_s + picture->property("source").toUrl().toString();
+                }
+            }
+            return {};
+        };
+        // Whether all is right at last (the pictures come in their own time).
+        const auto rightAt = [&](const char *where) {
+            QString wrong;
+            QDeadlineTimer deadline(kWaitMs);
+            while (!(wrong = wrongInSight(_window->grabWindow())).isEmpty() && !deadline.hasExpired()) {
+                QTest::qWait(20);
+            }
+            if (!wrong.isEmpty()) {
+                qWarning().noquote() << where << wrong;
+            }
+            return wrong.isEmpty();
+        };
+
+        QVERIFY(rightAt("at the top"));
+        // A row with the keyboard focus, then the whole list scrolled through, down and up again.
+        QTRY_VERIFY(itemAt(1));
+        focused = itemAt(1)->property("name").toString();
+        itemAt(1)->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(itemAt(1)->hasActiveFocus());
+        const qreal end = table->property("contentHeight").toReal() - table->height();
+        for (qreal y = 0; y < end; y += 150) {
+            table->setProperty("contentY", y);
+            QVERIFY(rightAt("scrolling down"));
+        }
+        for (qreal y = end; y > 0; y -= 150) {
+            table->setProperty("contentY", y);
+            QVERIFY(rightAt("scrolling up"));
+        }
+        table->setProperty("contentY", end / 2);
+        QVERIFY(rightAt("in the middle"));
+
+        // The same rows shown in another order, then fewer of them, then all again (with the keyboard
+        // focus elsewhere: the view gives it to its current row).
+        findItem(_window, u"searchField"_s)->forceActiveFocus(Qt::TabFocusReason);
+        focused.clear();
+        QVERIFY(QMetaObject::invokeMethod(model, "clickName"));
+        QVERIFY(rightAt("sorted by name"));
+        model->setProperty("filter", u"images"_s);
+        QVERIFY(rightAt("images only"));
+        model->setProperty("filter", u"all"_s);
+        QVERIFY(rightAt("all again"));
 
         QVERIFY(click(_window, u"nav_home"_s));
         QTRY_VERIFY(shown(findItem(_window, u"homeScreen"_s)));

@@ -216,9 +216,25 @@ Item {
                         clip: true
                         model: files
                         boundsBehavior: Flickable.StopAtBounds
+                        // A row that scrolls out of sight is kept and shown again with another entry
+                        // rather than made anew.
+                        reuseItems: true
                         delegate: ReceivedFilesTableRow {
                             required property var model
+                            // Whether the view keeps the row for reuse, out of sight where it last was.
+                            property bool pooled: false
+                            // Whether any of the row lies within the view's window.
+                            readonly property bool inSight: !pooled && y + height > ListView.view.contentY
+                                                            && y < ListView.view.contentY + ListView.view.height
                             width: ListView.view.width
+                            // A row kept for reuse leaves with the keyboard focus, as one destroyed would,
+                            // so that it does not come back with it showing another entry.
+                            ListView.onPooled: {
+                                pooled = true
+                                if (activeFocus)
+                                    focus = false
+                            }
+                            ListView.onReused: pooled = false
                             index: model.index
                             fileId: model.fileId
                             name: model.name
@@ -229,7 +245,8 @@ Item {
                             sizeText: model.sizeText
                             receivedText: model.receivedText
                             sourceDevice: model.sourceDevice
-                            preview: model.preview
+                            // A preview is decoded only for a row in sight.
+                            preview: inSight ? model.preview : ""
                             onOpen: (id) => files.open(id)
                             onReveal: (id) => files.reveal(id)
                             onToggleFavorite: (id) => files.toggleFavorite(id)

@@ -79,10 +79,11 @@ HoverSurface {
                     objectName: "previewPicture"
                     anchors.fill: parent
                     source: row.header ? "" : row.preview
-                    // Decoded off the UI thread, at the size shown.
+                    // Decoded off the UI thread, at the size shown in device pixels (a file's
+                    // picture is not scaled for the screen by itself), so drawing it scales nothing.
                     asynchronous: true
-                    sourceSize.width: 96
-                    sourceSize.height: 96
+                    sourceSize.width: width * Screen.devicePixelRatio
+                    sourceSize.height: height * Screen.devicePixelRatio
                     fillMode: Image.PreserveAspectCrop
                     visible: status === Image.Ready
                 }
