@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "app/qml_plugins.h"
@@ -67,25 +68,30 @@ int main(int argc, char *argv[])
     kestrelink::IconFont::preferTrueType();
     QApplication application(argc, argv);
 
-    // The files named for the phone; what cannot be sent is told here (and in the window).
-    kestrelink::CommandLine::Request request;
-    {
-        const kestrelink::AppTranslations translations;
-        request = kestrelink::CommandLine::parse(QApplication::arguments(), QDir::currentPath());
-        if (!request.error.isEmpty()) {
-            std::fprintf(stderr, "kestrelink: %s\n%s\n", qPrintable(request.error),
-                         qPrintable(QCoreApplication::translate("CommandLine", "Try kestrelink --help.")));
-            return 2;
-        }
-        for (const QString &why : request.refused) {
-            std::fprintf(stderr, "kestrelink: %s\n", qPrintable(why));
-        }
-        if (!request.files.isEmpty() && request.refused.size() == request.files.size()) {
-            std::fprintf(stderr, "kestrelink: %s\n",
-                         qPrintable(QCoreApplication::translate("CommandLine", "no file to send")));
-        }
+    // The files named for the phone; what cannot be sent is told here (and in the window), in the
+    // user's language.
+    std::optional<kestrelink::AppTranslations> translations(std::in_place);
+    const auto tell = [](const QString &text) {
+        std::fprintf(stderr, "kestrelink: %s\n", qPrintable(text));
+    };
+    const auto translated = [](const char *text) {
+        return QCoreApplication::translate("CommandLine", text);
+    };
+    const kestrelink::CommandLine::Request request =
+        kestrelink::CommandLine::parse(QApplication::arguments(), QDir::currentPath());
+    if (!request.error.isEmpty()) {
+        tell(request.error);
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(translated(QT_TRANSLATE_NOOP("CommandLine", "Try kestrelink --help."))));
+        return 2;
+    }
+    for (const QString &why : request.refused) {
+        tell(why);
     }
     const bool nothingToSend = !request.files.isEmpty() && request.refused.size() == request.files.size();
+    if (nothingToSend) {
+        tell(translated(QT_TRANSLATE_NOOP("CommandLine", "no file to send")));
+    }
 
     // A second start raises the running app's window, hands it the files and ends.
     kestrelink::SingleInstance instance;
@@ -93,20 +99,18 @@ int main(int argc, char *argv[])
     case kestrelink::SingleInstance::Claim::handedOver:
         return nothingToSend ? 1 : 0;
     case kestrelink::SingleInstance::Claim::unanswered:
-        std::fprintf(
-            stderr, "kestrelink: %s\n",
-            qPrintable(QCoreApplication::translate(
-                "CommandLine", "the running Kestrelink did not answer; the files may not have reached it")));
+        tell(translated(QT_TRANSLATE_NOOP(
+            "CommandLine", "the running Kestrelink did not answer; the files may not have reached it")));
         return 1;
     case kestrelink::SingleInstance::Claim::handedOverWithoutFiles:
-        std::fprintf(
-            stderr, "kestrelink: %s\n",
-            qPrintable(QCoreApplication::translate(
-                "CommandLine", "the running Kestrelink takes no files from the command line; restart it")));
+        tell(translated(QT_TRANSLATE_NOOP(
+            "CommandLine", "the running Kestrelink takes no files from the command line; restart it")));
         return 1;
     case kestrelink::SingleInstance::Claim::first:
         break;
     }
+    // The app installs its own.
+    translations.reset();
     kestrelink::TerminationSignalHandler termination;
     kestrelink::KestrelinkApp app;
     QObject::connect(&instance, &kestrelink::SingleInstance::activationRequested, &app,

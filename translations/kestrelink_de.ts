@@ -42,7 +42,7 @@
         <translation>%1: die Datei kann nicht gelesen werden</translation>
     </message>
     <message>
-        <location filename="../src/main.cpp" line="+77"/>
+        <location filename="../src/main.cpp" line="+85"/>
         <source>Try kestrelink --help.</source>
         <translation>Weitere Hinweise: kestrelink --help</translation>
     </message>
@@ -52,12 +52,12 @@
         <translation>keine Datei zum Senden</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+9"/>
         <source>the running Kestrelink did not answer; the files may not have reached it</source>
         <translation>das laufende Kestrelink hat nicht geantwortet; die Dateien sind vielleicht nicht angekommen</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
         <source>the running Kestrelink takes no files from the command line; restart it</source>
         <translation>das laufende Kestrelink nimmt keine Dateien von der Befehlszeile an; starten Sie es neu</translation>
     </message>
